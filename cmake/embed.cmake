@@ -1,0 +1,32 @@
+# Build-time embedding of files into the program.
+
+set(KELVARO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_file.cmake)
+
+# kelvaro_embed_text(<out_var> <namespace> <symbol> <file>)
+# Generates a source that defines `extern const std::string_view <namespace>::<symbol>`
+# holding the file's bytes, and appends its path to <out_var>.
+function(kelvaro_embed_text out_var namespace symbol input)
+  get_filename_component(abs ${input} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${out} -DNS=${namespace} -DSYM=${symbol}
+            -P ${KELVARO_EMBED_SCRIPT}
+    DEPENDS ${abs} ${KELVARO_EMBED_SCRIPT}
+    COMMENT "Embedding ${input}")
+  set(${out_var} ${${out_var}} ${out} PARENT_SCOPE)
+endfunction()
+
+# kelvaro_embed_png(<out_var> <namespace> <symbol> <png> <width> <height>)
+# Decodes the PNG at build time and defines `extern const kelvaro::support::RgbaImage <namespace>::<symbol>`;
+# the build fails when the file does not have the expected size.
+function(kelvaro_embed_png out_var namespace symbol input width height)
+  get_filename_component(abs ${input} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND kelvaro_png2rgba ${abs} ${out} ${namespace} ${symbol} ${width} ${height}
+    DEPENDS ${abs} kelvaro_png2rgba
+    COMMENT "Embedding ${input} as ${width}x${height} RGBA")
+  set(${out_var} ${${out_var}} ${out} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,12 @@
+#include "integrations/deep_link/deep_link.hpp"
+
+namespace kelvaro::integrations::deep_link {
+
+std::expected<void, std::string> DeepLink::initialize(shell::App&, const nlohmann::json& settings) {
+    auto read = read_settings(settings);
+    if (!read) return std::unexpected(read.error());
+    settings_ = std::move(*read);
+    return {};
+}
+
+}  // namespace kelvaro::integrations::deep_link

@@ -1,0 +1,51 @@
+#include "lib.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "integrations/deep_link/deep_link.hpp"
+#include "integrations/global_shortcut/global_shortcut.hpp"
+#include "integrations/notification/notification.hpp"
+#include "shell/builder.hpp"
+#include "support/sized_thread.hpp"
+#include "test_hooks.hpp"
+#include "tray.hpp"
+
+namespace kelvaro {
+namespace {
+
+int fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    return shell::App::fatal_exit_status;
+}
+
+}  // namespace
+
+int run_with(platform::Platform& platform) {
+    auto builder = shell::Builder::create(platform);
+    if (!builder) return fatal("failed to run the application: " + builder.error());
+    builder->plugin(std::make_unique<integrations::global_shortcut::GlobalShortcut>())
+        .plugin(std::make_unique<integrations::notification::Notification>())
+        .plugin(std::make_unique<integrations::deep_link::DeepLink>())
+        .setup([](shell::App& app) { return setup_tray(app); });
+
+    std::optional<std::expected<manifest::AppManifest, std::string>> context;
+    auto thread = support::run_on_sized_thread("kelvaro-context", context_thread_stack_bytes, [&] {
+        context = test_hooks::has_fault("context")
+                      ? std::expected<manifest::AppManifest, std::string>(std::unexpected("injected test fault"))
+                      : manifest::build_manifest();
+    });
+    if (!thread) return fatal("unable to create thread with 8MiB stack: " + thread.error());
+    if (!context || !*context)
+        return fatal("the generated application context failed during creation: " +
+                     (context ? context->error() : std::string("no value")));
+    test_hooks::apply(**context);
+
+    auto app = std::move(*builder).build(std::move(**context));
+    if (!app) return fatal("failed to run the application: " + app.error());
+    return (*app)->run([](shell::RunEvent) {});
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,96 @@
+#include "platform/double/fake_platform.hpp"
+
+#include <algorithm>
+
+namespace kelvaro::platform::testing {
+
+FakeWindow::FakeWindow(FakePlatform& p, WindowOptions o, WindowEventHandler h)
+    : platform(p), options(std::move(o)), on_event(std::move(h)), visible(options.visible) {
+    platform.windows.push_back(this);
+}
+
+FakeWindow::~FakeWindow() { std::erase(platform.windows, this); }
+
+std::expected<void, std::string> FakeWindow::show() {
+    platform.log.push_back("show " + options.title);
+    if (fail_show) return std::unexpected("show failed");
+    visible = true;
+    return {};
+}
+
+std::expected<void, std::string> FakeWindow::focus() {
+    platform.log.push_back("focus " + options.title);
+    if (fail_focus) return std::unexpected("focus failed");
+    focused = !minimized;
+    return {};
+}
+
+void FakeWindow::destroy() {
+    if (destroyed) return;
+    platform.log.push_back("destroy " + options.title);
+    destroyed = true;
+    auto handler = on_event;
+    handler({WindowEventKind::Destroyed});
+}
+
+std::expected<void, std::string> FakePlatform::init_event_loop() {
+    log.push_back("init event loop");
+    if (!fail_event_loop.empty()) return std::unexpected(fail_event_loop);
+    return {};
+}
+
+void FakePlatform::run(Task on_ready) {
+    log.push_back("run");
+    running = true;
+    post(std::move(on_ready));
+    drain();
+    if (while_running && !quit_) {
+        while_running(*this);
+        drain();
+    }
+    running = false;
+    log.push_back("loop ended");
+}
+
+void FakePlatform::drain() {
+    while (!quit_) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) return;
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+}
+
+void FakePlatform::quit() {
+    log.push_back("quit");
+    quit_ = true;
+}
+
+void FakePlatform::post(Task task) {
+    std::lock_guard lock(mutex_);
+    if (!quit_) queue_.push_back(std::move(task));
+}
+
+std::expected<std::unique_ptr<Window>, std::string> FakePlatform::create_window(const WindowOptions& options,
+                                                                                WindowEventHandler on_event) {
+    log.push_back("create window " + options.title);
+    if (!fail_window.empty()) return std::unexpected(fail_window);
+    return std::make_unique<FakeWindow>(*this, options, std::move(on_event));
+}
+
+std::expected<void, std::string> FakePlatform::fill_random(std::span<std::byte> out) {
+    // Deterministic, distinct bytes: tests need repeatability, not secrecy.
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::byte(0x5a ^ i * 37);
+    return {};
+}
+
+FakeWindow* FakePlatform::window_titled(const std::string& title) const {
+    auto it = std::find_if(windows.begin(), windows.end(), [&](auto* w) { return w->options.title == title; });
+    return it == windows.end() ? nullptr : *it;
+}
+
+}  // namespace kelvaro::platform::testing

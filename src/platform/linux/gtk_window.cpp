@@ -1,0 +1,121 @@
+#include "platform/linux/gtk_window.hpp"
+
+#include "platform/linux/linux_platform.hpp"
+
+namespace kelvaro::platform::linux_backend {
+
+GtkWindowImpl::GtkWindowImpl(const WindowOptions& o, WindowEventHandler on_event)
+    : widget_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), on_event_(std::move(on_event)) {
+    auto* w = GTK_WINDOW(widget_);
+    gtk_window_set_title(w, o.title.c_str());
+    gtk_window_set_default_size(w, int(o.width), int(o.height));
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (o.min_width || o.min_height) {
+        geometry.min_width = int(o.min_width.value_or(0));
+        geometry.min_height = int(o.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (o.max_width || o.max_height) {
+        geometry.max_width = int(o.max_width.value_or(G_MAXSHORT));
+        geometry.max_height = int(o.max_height.value_or(G_MAXSHORT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints) gtk_window_set_geometry_hints(w, nullptr, &geometry, GdkWindowHints(hints));
+    gtk_window_set_resizable(w, o.resizable);
+    gtk_window_set_decorated(w, o.decorations);
+    gtk_window_set_deletable(w, o.closable);
+    gtk_window_set_keep_above(w, o.always_on_top);
+    gtk_window_set_keep_below(w, o.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(w, o.skip_taskbar);
+    gtk_window_set_focus_on_map(w, o.focus);
+    if (o.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+    else if (o.x && o.y) gtk_window_move(w, int(*o.x), int(*o.y));
+    if (o.maximized) gtk_window_maximize(w);
+    if (o.fullscreen) gtk_window_fullscreen(w);
+
+    g_signal_connect(widget_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(widget_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(widget_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(widget_, "focus-in-event", G_CALLBACK(on_focus), this);
+    g_signal_connect(widget_, "focus-out-event", G_CALLBACK(on_focus), this);
+    if (o.visible) gtk_widget_show_all(widget_);
+}
+
+GtkWindowImpl::~GtkWindowImpl() {
+    if (!widget_) return;
+    g_signal_handlers_disconnect_by_data(widget_, this);
+    gtk_widget_destroy(widget_);
+}
+
+std::expected<void, std::string> GtkWindowImpl::show() {
+    if (!widget_) return std::unexpected("the window is destroyed");
+    gtk_widget_show(widget_);
+    return {};
+}
+
+std::expected<void, std::string> GtkWindowImpl::focus() {
+    if (!widget_) return std::unexpected("the window is destroyed");
+    // Presenting de-iconifies under a window manager; a minimised window only asks for attention.
+    if (is_minimized()) {
+        gtk_window_set_urgency_hint(GTK_WINDOW(widget_), TRUE);
+        return {};
+    }
+    gtk_window_present_with_time(GTK_WINDOW(widget_), gtk_get_current_event_time());
+    return {};
+}
+
+std::string GtkWindowImpl::title() const {
+    if (!widget_) return {};
+    const char* t = gtk_window_get_title(GTK_WINDOW(widget_));
+    return t ? t : "";
+}
+
+bool GtkWindowImpl::is_minimized() const {
+    if (!widget_) return false;
+    GdkWindow* gw = gtk_widget_get_window(widget_);
+    return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+void GtkWindowImpl::destroy() {
+    if (widget_) gtk_widget_destroy(widget_);
+}
+
+gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkWindowImpl*>(self)->on_event_({WindowEventKind::CloseRequested});
+    return TRUE;  // the application decides whether to destroy
+}
+
+void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    self->widget_ = nullptr;
+    auto handler = self->on_event_;  // the handler may release this object
+    handler({WindowEventKind::Destroyed});
+}
+
+gboolean GtkWindowImpl::on_configure(GtkWidget* widget, GdkEventConfigure* ev, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    if (x != self->last_x_ || y != self->last_y_) {
+        self->last_x_ = x, self->last_y_ = y;
+        self->on_event_({WindowEventKind::Moved, x, y});
+    }
+    if (ev->width != self->last_w_ || ev->height != self->last_h_) {
+        self->last_w_ = ev->width, self->last_h_ = ev->height;
+        self->on_event_({WindowEventKind::Resized, 0, 0, ev->width, ev->height});
+    }
+    return FALSE;
+}
+
+gboolean GtkWindowImpl::on_focus(GtkWidget*, GdkEventFocus* ev, gpointer self) {
+    static_cast<GtkWindowImpl*>(self)->on_event_({ev->in ? WindowEventKind::Focused : WindowEventKind::Unfocused});
+    return FALSE;
+}
+
+std::expected<std::unique_ptr<Window>, std::string> LinuxPlatform::create_window(const WindowOptions& options,
+                                                                                  WindowEventHandler on_event) {
+    return std::make_unique<GtkWindowImpl>(options, std::move(on_event));
+}
+
+}  // namespace kelvaro::platform::linux_backend

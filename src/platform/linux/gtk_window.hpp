@@ -1,0 +1,33 @@
+#pragma once
+// A top-level GtkWindow.
+#include <gtk/gtk.h>
+
+#include "platform/platform.hpp"
+
+namespace kelvaro::platform::linux_backend {
+
+class GtkWindowImpl final : public Window {
+public:
+    GtkWindowImpl(const WindowOptions& options, WindowEventHandler on_event);
+    ~GtkWindowImpl() override;
+
+    std::expected<void, std::string> show() override;
+    std::expected<void, std::string> focus() override;
+    std::string title() const override;
+    bool is_minimized() const override;
+    void destroy() override;
+
+    [[nodiscard]] GtkWidget* widget() const { return widget_; }
+
+private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_focus(GtkWidget*, GdkEventFocus*, gpointer self);
+
+    GtkWidget* widget_;
+    WindowEventHandler on_event_;
+    int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+};
+
+}  // namespace kelvaro::platform::linux_backend

@@ -1,0 +1,62 @@
+#include "platform/linux/linux_platform.hpp"
+
+#include <gtk/gtk.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kelvaro::platform {
+
+std::unique_ptr<Platform> create_native_platform() { return std::make_unique<linux_backend::LinuxPlatform>(); }
+
+namespace linux_backend {
+namespace {
+
+gboolean run_task(gpointer data) {
+    (*static_cast<Task*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void free_task(gpointer data) { delete static_cast<Task*>(data); }
+
+}  // namespace
+
+std::expected<void, std::string> LinuxPlatform::init_event_loop() {
+    g_set_prgname("kelvaro");
+    if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+    return {};
+}
+
+void LinuxPlatform::run(Task on_ready) {
+    running_ = true;
+    post(std::move(on_ready));
+    if (!quitting_) gtk_main();
+    running_ = false;
+}
+
+void LinuxPlatform::quit() {
+    if (quitting_.exchange(true)) return;
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void LinuxPlatform::post(Task task) {
+    if (quitting_) return;
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), free_task);
+}
+
+std::expected<void, std::string> LinuxPlatform::fill_random(std::span<std::byte> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::string(std::strerror(errno)));
+        }
+        done += std::size_t(n);
+    }
+    return {};
+}
+
+}  // namespace linux_backend
+}  // namespace kelvaro::platform

@@ -1,0 +1,100 @@
+#pragma once
+// The platform layer: what the program asks of the operating system, and nothing more.
+// A backend (linux/, windows/) implements it; platform/double/ implements it in-process for unit tests.
+//
+// Threads: every member is main-thread only unless its comment says otherwise. `post` is the one
+// way from another thread to the main thread.
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "support/rgba_image.hpp"
+
+namespace kelvaro::platform {
+
+using Task = std::function<void()>;
+
+// What a window is built with. Sizes are logical units of the window's client area.
+struct WindowOptions {
+    std::string title;
+    double width = 800;
+    double height = 600;
+    std::optional<double> min_width, min_height, max_width, max_height;
+    std::optional<double> x, y;
+    bool center = false;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool focus = true;
+    bool visible = true;
+    bool decorations = true;
+    bool always_on_top = false;
+    bool always_on_bottom = false;
+    bool skip_taskbar = false;
+};
+
+enum class WindowEventKind {
+    CloseRequested,  // the user asked to close; the window stays until `destroy`
+    Destroyed,       // the window is gone; no further events
+    Resized,
+    Moved,
+    Focused,
+    Unfocused,
+};
+
+struct WindowEvent {
+    WindowEventKind kind;
+    int x = 0, y = 0;          // Moved: new outer position
+    int width = 0, height = 0; // Resized: new client size
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    // Make the window visible. Does not restore a minimised window.
+    virtual std::expected<void, std::string> show() = 0;
+    // Bring the window to the front with the input focus. Does not restore a minimised window.
+    virtual std::expected<void, std::string> focus() = 0;
+    virtual std::string title() const = 0;
+    virtual bool is_minimized() const = 0;
+    // Destroys the native window; a Destroyed event follows.
+    virtual void destroy() = 0;
+};
+
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Creates the event loop (connects to the display). Called once, before anything else.
+    virtual std::expected<void, std::string> init_event_loop() = 0;
+    // Runs the loop on the calling (main) thread: `on_ready` runs first inside the loop; returns
+    // after `quit`.
+    virtual void run(Task on_ready) = 0;
+    // Ends `run` once the current handler returns.
+    virtual void quit() = 0;
+    // Any thread: runs `task` on the main thread, in posting order. Tasks posted after the loop
+    // ended are dropped.
+    virtual void post(Task task) = 0;
+    // Any thread: whether `run` is executing.
+    virtual bool is_running() const = 0;
+
+    virtual std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
+                                                                              WindowEventHandler on_event) = 0;
+
+    // Any thread: fills `out` from the OS's cryptographic random source.
+    virtual std::expected<void, std::string> fill_random(std::span<std::byte> out) = 0;
+};
+
+// The backend this program was linked with.
+std::unique_ptr<Platform> create_native_platform();
+
+}  // namespace kelvaro::platform

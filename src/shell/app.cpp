@@ -1,0 +1,146 @@
+#include "shell/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvaro::shell {
+namespace {
+
+platform::WindowOptions window_options(const manifest::WindowEntry& e) {
+    platform::WindowOptions o;
+    o.title = e.title;
+    o.width = e.width;
+    o.height = e.height;
+    o.min_width = e.min_width;
+    o.min_height = e.min_height;
+    o.max_width = e.max_width;
+    o.max_height = e.max_height;
+    o.x = e.x;
+    o.y = e.y;
+    o.center = e.center;
+    o.resizable = e.resizable;
+    o.maximizable = e.maximizable;
+    o.minimizable = e.minimizable;
+    o.closable = e.closable;
+    o.fullscreen = e.fullscreen;
+    o.maximized = e.maximized;
+    o.focus = e.focus;
+    o.visible = e.visible;
+    o.decorations = e.decorations;
+    o.always_on_top = e.always_on_top;
+    o.always_on_bottom = e.always_on_bottom;
+    o.skip_taskbar = e.skip_taskbar;
+    return o;
+}
+
+}  // namespace
+
+App::App(platform::Platform& platform, manifest::AppManifest manifest, std::string invoke_key,
+         std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup)
+    : platform_(platform),
+      manifest_(std::move(manifest)),
+      invoke_key_(std::move(invoke_key)),
+      integrations_(std::move(integrations)),
+      setup_(std::move(setup)) {}
+
+App::~App() = default;
+
+std::expected<void, std::string> App::initialize_integrations() {
+    for (auto& integration : integrations_) {
+        const std::string name(integration->name());
+        if (auto r = integration->initialize(*this, manifest_.plugin_settings(name)); !r)
+            return std::unexpected("failed to initialize plugin `" + name + "`: " + r.error());
+    }
+    return {};
+}
+
+Integration* App::integration(std::string_view name) const {
+    for (const auto& i : integrations_)
+        if (i->name() == name) return i.get();
+    return nullptr;
+}
+
+int App::run(std::function<void(RunEvent)> on_event) {
+    on_event_ = std::move(on_event);
+    platform_.run([this] { on_ready(); });
+    if (on_event_) on_event_(RunEvent::Exit);
+    // Exit clean-up: windows go before the loop's resources.
+    windows_.clear();
+    return exit_status_.value_or(0);
+}
+
+void App::on_ready() {
+    if (on_event_) on_event_(RunEvent::Ready);
+    for (const auto& entry : manifest_.windows) {
+        if (!entry.create) continue;
+        if (auto w = create_window(entry); !w) return fail_setup(w.error());
+    }
+    if (setup_) {
+        if (auto r = setup_(*this); !r) return fail_setup("error encountered during setup hook: " + r.error());
+    }
+}
+
+void App::fail_setup(const std::string& message) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", message.c_str());
+    exit_status_ = fatal_exit_status;
+    platform_.quit();
+}
+
+void App::request_exit(std::optional<int> code) {
+    if (!platform_.is_running()) std::exit(code.value_or(0));
+    platform_.post([this, code] {
+        if (exit_status_) return;  // an earlier request already went through
+        if (on_event_) on_event_(RunEvent::ExitRequested);
+        exit_status_ = code.value_or(0);
+        platform_.quit();
+    });
+}
+
+Window* App::window(std::string_view label) {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> App::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [label, w] : windows_) labels.push_back(label);
+    return labels;
+}
+
+std::expected<Window*, std::string> App::create_window(const manifest::WindowEntry& entry) {
+    if (windows_.contains(entry.label)) return std::unexpected("a window with label `" + entry.label + "` already exists");
+    auto label = entry.label;
+    auto native = platform_.create_window(window_options(entry), [this, label](const platform::WindowEvent& e) {
+        on_window_event(label, e);
+    });
+    if (!native) return std::unexpected("failed to create window `" + label + "`: " + native.error());
+    auto w = std::make_unique<Window>(Window{label, std::move(*native), {label}});
+    auto* raw = w.get();
+    windows_.emplace(label, std::move(w));
+    return raw;
+}
+
+void App::add_close_guard(std::function<bool(const std::string&)> guard) { close_guards_.push_back(std::move(guard)); }
+
+void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {
+    switch (event.kind) {
+        case platform::WindowEventKind::CloseRequested: {
+            for (const auto& guard : close_guards_)
+                if (guard(label)) return;
+            if (auto* w = window(label)) w->native->destroy();
+            break;
+        }
+        case platform::WindowEventKind::Destroyed:
+            // The native object is already gone; drop ours after this handler returns.
+            if (auto it = windows_.find(label); it != windows_.end()) {
+                platform_.post([w = std::shared_ptr<Window>(std::move(it->second))] {});
+                windows_.erase(it);
+            }
+            if (windows_.empty()) request_exit(std::nullopt);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kelvaro::shell

@@ -1,0 +1,39 @@
+#include "shell/builder.hpp"
+
+#include <array>
+
+#include "support/z85.hpp"
+
+namespace kelvaro::shell {
+
+std::expected<std::string, std::string> make_invoke_key(platform::Platform& platform) {
+    std::array<std::byte, 16> bytes{};
+    if (auto r = platform.fill_random(bytes); !r) return std::unexpected("failed to read random bytes: " + r.error());
+    return support::z85_encode(bytes);
+}
+
+std::expected<Builder, std::string> Builder::create(platform::Platform& platform) {
+    auto key = make_invoke_key(platform);
+    if (!key) return std::unexpected(key.error());
+    return Builder(platform, std::move(*key));
+}
+
+Builder& Builder::plugin(std::unique_ptr<Integration> integration) {
+    integrations_.push_back(std::move(integration));
+    return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+    setup_ = std::move(hook);
+    return *this;
+}
+
+std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppManifest manifest) && {
+    if (auto r = platform_->init_event_loop(); !r) return std::unexpected("failed to create the event loop: " + r.error());
+    auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(integrations_),
+                                     std::move(setup_));
+    if (auto r = app->initialize_integrations(); !r) return std::unexpected(r.error());
+    return app;
+}
+
+}  // namespace kelvaro::shell

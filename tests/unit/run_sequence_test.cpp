@@ -1,0 +1,224 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "lib.hpp"
+#include "main_window.hpp"
+#include "platform/double/fake_platform.hpp"
+#include "shell/builder.hpp"
+
+using kelvaro::platform::WindowEvent;
+using kelvaro::platform::WindowEventKind;
+using kelvaro::platform::testing::FakePlatform;
+using kelvaro::platform::testing::FakeWindow;
+using namespace kelvaro::shell;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+const std::string main_title = "Kelvaro - Học tiếng Đức";
+
+// Records its initialisation and the settings it was handed.
+class Recorder final : public Integration {
+public:
+    Recorder(std::string name, std::vector<std::string>& log, bool fail = false)
+        : name_(std::move(name)), log_(log), fail_(fail) {}
+    std::string_view name() const override { return name_; }
+    std::expected<void, std::string> initialize(App&, const nlohmann::json& settings) override {
+        log_.push_back(name_ + " " + settings.dump());
+        if (fail_) return std::unexpected("cannot read settings");
+        return {};
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+    bool fail_;
+};
+
+kelvaro::manifest::AppManifest manifest() { return *kelvaro::manifest::build_manifest(); }
+
+TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings) {
+    FakePlatform platform;
+    std::vector<std::string> log;
+    auto m = manifest();
+    // Settings listed in another order than registration, one integration without settings.
+    m.plugins = nlohmann::json::parse(R"({"deep-link": {"d": 3}, "notification": {"n": 2}, "updater": {}})");
+    auto builder = Builder::create(platform);
+    ASSERT_TRUE(builder);
+    builder->plugin(std::make_unique<Recorder>("global-shortcut", log))
+        .plugin(std::make_unique<Recorder>("notification", log))
+        .plugin(std::make_unique<Recorder>("deep-link", log));
+    auto app = std::move(*builder).build(std::move(m));
+    ASSERT_TRUE(app) << app.error();
+    EXPECT_THAT(log, ElementsAre("global-shortcut null", R"(notification {"n":2})", R"(deep-link {"d":3})"));
+    EXPECT_TRUE(platform.windows.empty());
+}
+
+TEST(RunSequence, FirstFailingIntegrationStopsTheBuild) {
+    FakePlatform platform;
+    std::vector<std::string> log;
+    auto builder = Builder::create(platform);
+    builder->plugin(std::make_unique<Recorder>("a", log))
+        .plugin(std::make_unique<Recorder>("b", log, true))
+        .plugin(std::make_unique<Recorder>("c", log));
+    auto app = std::move(*builder).build(manifest());
+    ASSERT_FALSE(app);
+    EXPECT_EQ(app.error(), "failed to initialize plugin `b`: cannot read settings");
+    EXPECT_THAT(log, ElementsAre("a null", "b null"));
+}
+
+TEST(RunSequence, InvokeKeyIsTwentyCharacters) {
+    FakePlatform platform;
+    auto builder = Builder::create(platform);
+    ASSERT_TRUE(builder);
+    EXPECT_EQ(builder->invoke_key().size(), 20u);
+}
+
+TEST(RunSequence, SetupHookRunsAfterTheManifestWindowsExist) {
+    FakePlatform platform;
+    auto builder = Builder::create(platform);
+    builder->setup([&](App& app) -> std::expected<void, std::string> {
+        platform.log.push_back("setup sees " + std::to_string(app.window_labels().size()) + " window");
+        EXPECT_NE(kelvaro::find_main_window(app), nullptr);
+        app.request_exit(0);
+        return {};
+    });
+    auto app = std::move(*builder).build(manifest());
+    ASSERT_TRUE(app);
+    EXPECT_EQ((*app)->run([](RunEvent) {}), 0);
+    EXPECT_THAT(platform.log, ElementsAre("init event loop", "run", "create window " + main_title,
+                                          "setup sees 1 window", "quit", "loop ended"));
+}
+
+TEST(RunSequence, MainWindowHasTheManifestGeometry) {
+    FakePlatform platform;
+    platform.while_running = [&](FakePlatform& p) {
+        auto* w = p.window_titled(main_title);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->options.width, 1280);
+        EXPECT_EQ(w->options.height, 860);
+        EXPECT_EQ(w->options.min_width, 900);
+        EXPECT_EQ(w->options.min_height, 600);
+        EXPECT_TRUE(w->options.center && w->options.visible && w->options.focus);
+        w->emit({WindowEventKind::CloseRequested});
+    };
+    EXPECT_EQ(kelvaro::run_with(platform), 0);
+    EXPECT_THAT(platform.log, testing::Contains("destroy " + main_title));
+}
+
+TEST(RunSequence, SetupHookFailureEndsWith101AfterTheWindowExists) {
+    FakePlatform platform;
+    auto builder = Builder::create(platform);
+    builder->setup([](App&) -> std::expected<void, std::string> { return std::unexpected("no tray"); });
+    auto app = std::move(*builder).build(manifest());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ((*app)->run([](RunEvent) {}), 101);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to setup app: error encountered during setup hook: no tray\n");
+    EXPECT_THAT(platform.log, testing::Contains("create window " + main_title));
+}
+
+TEST(RunSequence, WindowCreationFailureEndsWith101) {
+    FakePlatform platform;
+    platform.fail_window = "no display";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kelvaro::run_with(platform), 101);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to setup app: failed to create window `main`: no display\n");
+}
+
+TEST(RunSequence, EventLoopFailureIsFatalBeforeAnyWindow) {
+    FakePlatform platform;
+    platform.fail_event_loop = "cannot open the display";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kelvaro::run_with(platform), 101);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("failed to create the event loop: cannot open the display"));
+    EXPECT_EQ(platform.log, std::vector<std::string>{"init event loop"});
+}
+
+#ifdef KELVARO_TEST_HOOKS
+TEST(RunSequence, UnreadableDeepLinkSettingsStopTheStart) {
+    FakePlatform platform;
+    setenv("KELVARO_TEST_FAULT", "deep-link-settings", 1);
+    testing::internal::CaptureStderr();
+    const int status = kelvaro::run_with(platform);
+    unsetenv("KELVARO_TEST_FAULT");
+    EXPECT_EQ(status, 101);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("failed to initialize plugin `deep-link`: data did not match any variant of untagged enum "
+                          "DesktopProtocol"));
+    EXPECT_TRUE(platform.windows.empty());
+}
+#endif
+
+TEST(Exit, ARequestTakesEffectAfterTheHandlerReturns) {
+    FakePlatform platform;
+    auto builder = Builder::create(platform);
+    builder->setup([&](App& app) -> std::expected<void, std::string> {
+        app.request_exit(0);
+        platform.log.push_back("handler still running");
+        return {};
+    });
+    auto app = std::move(*builder).build(manifest());
+    EXPECT_EQ((*app)->run([](RunEvent) {}), 0);
+    EXPECT_THAT(platform.log, testing::IsSupersetOf({"handler still running", "quit"}));
+    auto at = [&](const std::string& s) { return std::find(platform.log.begin(), platform.log.end(), s); };
+    EXPECT_LT(at("handler still running"), at("quit"));
+}
+
+TEST(Exit, CloseGuardKeepsTheWindowOpen) {
+    FakePlatform platform;
+    auto builder = Builder::create(platform);
+    auto app = std::move(*builder).build(manifest());
+    bool guarded = true;
+    (*app)->add_close_guard([&](const std::string& label) { return guarded && label == "main"; });
+    platform.while_running = [&](FakePlatform& p) {
+        auto* w = p.window_titled(main_title);
+        w->emit({WindowEventKind::CloseRequested});
+        EXPECT_FALSE(w->destroyed);
+        guarded = false;
+        w->emit({WindowEventKind::CloseRequested});
+    };
+    EXPECT_EQ((*app)->run([](RunEvent) {}), 0);
+    EXPECT_TRUE((*app)->window_labels().empty());
+}
+
+class ShowMainWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        auto builder = Builder::create(platform);
+        app = std::move(*std::move(*builder).build(manifest()));
+        ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
+        platform.log.clear();
+        window = platform.window_titled(main_title);
+    }
+    FakePlatform platform;
+    std::unique_ptr<App> app;
+    FakeWindow* window = nullptr;
+};
+
+TEST_F(ShowMainWindow, ShowsThenFocuses) {
+    window->visible = false;
+    kelvaro::show_main_window(app->handle());
+    EXPECT_THAT(platform.log, ElementsAre("show " + main_title, "focus " + main_title));
+    EXPECT_TRUE(window->visible && window->focused);
+}
+
+TEST_F(ShowMainWindow, FocusIsAskedEvenWhenShowFailsAndMinimisedStaysMinimised) {
+    window->fail_show = true;
+    window->minimized = true;
+    kelvaro::show_main_window(app->handle());
+    EXPECT_THAT(platform.log, ElementsAre("show " + main_title, "focus " + main_title));
+    EXPECT_TRUE(window->minimized);
+}
+
+TEST_F(ShowMainWindow, NothingWithoutAMainWindow) {
+    app->window("main")->webview_labels = {"main", "other"};
+    kelvaro::show_main_window(app->handle());
+    app->window("main")->webview_labels = {"Main"};
+    kelvaro::show_main_window(app->handle());
+    EXPECT_TRUE(platform.log.empty());
+}
+
+}  // namespace
