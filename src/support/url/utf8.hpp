@@ -1,0 +1,14 @@
+#pragma once
+// UTF-8 checks for URL input.
+#include <string>
+#include <string_view>
+
+namespace kelvaro::support::url::detail {
+
+[[nodiscard]] bool is_ascii(std::string_view bytes);
+
+// Appends `bytes` to `out` with each maximal ill-formed subsequence replaced by U+FFFD, as a
+// UTF-8 decoder does.
+void append_valid_utf8(std::string& out, std::string_view bytes);
+
+}  // namespace kelvaro::support::url::detail
