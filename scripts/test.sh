@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit tests (also under AddressSanitizer and
+# UndefinedBehaviorSanitizer), end-to-end tests on a private desktop, client-library tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+# The logic under the sanitizers (the unit tests need no display).
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs" --target unit_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 build/asan/tests/unit_tests --gtest_brief=1
+
+# Everything, on the development build, ending with ctest's summary.
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$jobs"
+ctest --preset dev

@@ -1,0 +1,171 @@
+// End-to-end harness: a private desktop (Xvfb, a D-Bus session bus, openbox, optionally a tray host),
+// the page server on 127.0.0.1:9003 and the program itself. Everything started here is stopped by
+// process id in stop(), also when a test fails.
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startPageServer } from '../../dev/server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const PROGRAM = process.env.KELVARO_BIN ?? path.resolve(here, '../../build/dev/kelvaro');
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls `probe` until it returns a truthy value; fails with `what` after `ms`.
+export async function waitFor(what, probe, ms = 15000, every = 100) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(every);
+  }
+}
+
+function readLine(stream) {
+  return new Promise((resolve, reject) => {
+    let buf = '';
+    const onData = (d) => {
+      buf += d;
+      const nl = buf.indexOf('\n');
+      if (nl >= 0) { stream.off('data', onData); resolve(buf.slice(0, nl).trim()); }
+    };
+    stream.on('data', onData);
+    stream.once('end', () => reject(new Error('stream ended before a line')));
+  });
+}
+
+export class Desktop {
+  #procs = [];
+  env = {};
+  dir = '';
+
+  static async start({ tray = false, wm = true } = {}) {
+    const d = new Desktop();
+    try { await d.#start({ tray, wm }); } catch (e) { await d.stop(); throw e; }
+    return d;
+  }
+
+  async #start({ tray, wm }) {
+    this.dir = await mkdtemp(path.join(tmpdir(), 'kelvaro-e2e-'));
+    const xvfb = this.#spawn('Xvfb', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }, 'Xvfb');
+    const display = await readLine(xvfb.stdio[3]);
+    const dbus = this.#spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'],
+      { stdio: ['ignore', 'pipe', 'ignore'] }, 'dbus-daemon');
+    const bus = await readLine(dbus.stdout);
+    this.env = {
+      PATH: process.env.PATH,
+      LANG: 'vi_VN.UTF-8',
+      DISPLAY: `:${display}`,
+      DBUS_SESSION_BUS_ADDRESS: bus,
+      NO_AT_BRIDGE: '1',
+      HOME: path.join(this.dir, 'home'),
+      XDG_DATA_HOME: path.join(this.dir, 'data'),
+      XDG_CONFIG_HOME: path.join(this.dir, 'config'),
+      XDG_CACHE_HOME: path.join(this.dir, 'cache'),
+      XDG_RUNTIME_DIR: this.dir,
+    };
+    if (wm) {
+      this.#spawn('openbox', [], { stdio: 'ignore' }, 'openbox');
+      await waitFor('the window manager', async () => /window id/.test(await this.try('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])));
+    }
+    if (tray) {
+      this.#spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '32'],
+        { stdio: 'ignore' }, 'trayer');
+      await waitFor('the tray host', async () => (await this.search(['--classname', 'trayer'])).length > 0);
+    }
+  }
+
+  #spawn(cmd, args, opts, name) {
+    const p = spawn(cmd, args, { env: { ...process.env, ...this.env }, ...opts });
+    p.on('error', (e) => { console.error(`${name}: ${e.message}`); });
+    this.#procs.push(p);
+    return p;
+  }
+
+  // Runs a desktop command to its end; rejects on failure.
+  run(cmd, args, { input } = {}) {
+    return new Promise((resolve, reject) => {
+      const child = execFile(cmd, args, { env: { ...process.env, ...this.env }, timeout: 20000 }, (err, stdout, stderr) => {
+        if (err) reject(new Error(`${cmd} ${args.join(' ')}: ${stderr || err.message}`));
+        else resolve(stdout);
+      });
+      if (input !== undefined) child.stdin.end(input);
+    });
+  }
+
+  // Like run(), but an error gives ''.
+  async try(cmd, args) { try { return await this.run(cmd, args); } catch { return ''; } }
+
+  async search(args) {
+    return (await this.try('xdotool', ['search', ...args])).split('\n').filter(Boolean);
+  }
+
+  // The program's visible top-level windows (GTK's hidden client-leader window is left out).
+  programWindows() { return this.search(['--onlyvisible', '--classname', '^kelvaro$']); }
+
+  async waitForWindow(args, ms) {
+    return (await waitFor(`a window matching ${args.join(' ')}`, async () => (await this.search(args))[0], ms));
+  }
+
+  // Absolute position and size of the client window (not its frame), and the frame's extents.
+  async geometry(id) {
+    const out = await this.run('xwininfo', ['-id', id]);
+    const num = (label) => Number(out.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+    const frame = (await this.try('xprop', ['-id', id, '_NET_FRAME_EXTENTS'])).match(/=\s*(\d+), (\d+), (\d+), (\d+)/);
+    const [left, right, top, bottom] = frame ? frame.slice(1).map(Number) : [0, 0, 0, 0];
+    return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height'),
+      frame: { left, right, top, bottom }, mapped: /Map State: IsViewable/.test(out) };
+  }
+
+  // xprop's text with its octal escapes (how it prints UTF-8 outside a UTF-8 locale) decoded.
+  async prop(id, name) {
+    const raw = await this.try('xprop', ['-id', id, name]);
+    const bytes = [];
+    for (let i = 0; i < raw.length; i++) {
+      const m = /^\\([0-7]{3})/.exec(raw.slice(i, i + 4));
+      if (m) { bytes.push(parseInt(m[1], 8)); i += 3; } else bytes.push(...Buffer.from(raw[i]));
+    }
+    return Buffer.from(bytes).toString('utf8');
+  }
+
+  // Asks the window manager to close the window, as its close button does.
+  close(id) { return this.run('wmctrl', ['-i', '-c', id]); }
+
+  // The program under test, started with this desktop's environment.
+  startProgram({ env = {}, args = [] } = {}) {
+    const p = this.#spawn(PROGRAM, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...this.env, ...env } }, 'kelvaro');
+    let stderr = '';
+    let stdout = '';
+    p.stderr.on('data', (d) => { stderr += d; });
+    p.stdout.on('data', (d) => { stdout += d; });
+    const exited = new Promise((resolve) => p.on('exit', (code, signal) => resolve({ code, signal, stderr, stdout })));
+    return {
+      pid: p.pid,
+      kill() { if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL'); },
+      get stderr() { return stderr; },
+      exited,
+      // Resolves with the exit, or rejects after `ms`.
+      waitExit(ms = 15000) {
+        return Promise.race([exited, sleep(ms).then(() => { throw new Error(`program still running after ${ms} ms; stderr:\n${stderr}`); })]);
+      },
+    };
+  }
+
+  async stop() {
+    for (const p of this.#procs.reverse()) {
+      if (p.exitCode === null && p.signalCode === null) {
+        p.kill('SIGTERM');
+        const done = new Promise((r) => p.once('exit', r));
+        await Promise.race([done, sleep(2000)]);
+        if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
+      }
+    }
+    this.#procs = [];
+    if (this.dir) await rm(this.dir, { recursive: true, force: true });
+  }
+}
+
+export { startPageServer };
