@@ -218,7 +218,10 @@ std::expected<Host, UrlError> parse_host(std::string_view input, bool opaque) {
         if (input.size() < 2 || input.back() != ']') return std::unexpected(UrlError::ipv6_invalid);
         const auto address = parse_ipv6(input.substr(1, input.size() - 2));
         if (!address) return std::unexpected(UrlError::ipv6_invalid);
-        return Host{HostKind::ipv6, "[" + serialize_ipv6(*address) + "]"};
+        Host host{HostKind::ipv6, "["};
+        host.text += serialize_ipv6(*address);
+        host.text += ']';
+        return host;
     }
     if (opaque) {
         for (const char c : input) {

@@ -96,28 +96,45 @@ std::string Url::origin() const {
         return "null";
     }
     if (!has_tuple_origin(scheme_)) return "null";
-    std::string out = scheme_ + "://" + host_;
-    if (port_) out += ":" + std::to_string(*port_);
+    std::string out = scheme_;
+    out += "://";
+    out += host_;
+    if (port_) {
+        out += ':';
+        out += std::to_string(*port_);
+    }
     return out;
 }
 
-std::string Url::protocol() const { return scheme_ + ":"; }
+std::string Url::protocol() const {
+    std::string out = scheme_;
+    out += ':';
+    return out;
+}
 
 std::string Url::host() const {
-    if (!port_) return host_;
-    return host_ + ":" + std::to_string(*port_);
+    std::string out = host_;
+    if (port_) {
+        out += ':';
+        out += std::to_string(*port_);
+    }
+    return out;
 }
 
 std::string Url::port() const { return port_ ? std::to_string(*port_) : std::string(); }
 
 std::string Url::search() const {
     if (!query_ || query_->empty()) return {};
-    return "?" + *query_;
+    std::string out = "?";
+    out += *query_;
+    return out;
 }
 
 std::string Url::hash() const {
     if (!fragment_ || fragment_->empty()) return {};
-    return "#" + *fragment_;
+    std::string out = "#";
+    out += *fragment_;
+    return out;
 }
 
 bool same_scheme_host_port(const Url& a, const Url& b) {
