@@ -42,6 +42,8 @@ export async function startPageServer({ host = '127.0.0.1', port = DEFAULT_PORT,
     url: `http://localhost:${port}/chat`,
     requests,
     setPage(p, body) { pages[p] = body; },
+    // Forgets reports nobody awaited yet (left over from an earlier page).
+    clearReports() { reports.length = 0; },
     // Resolves with the next report a page posts, or rejects after `ms`.
     nextReport(ms = 20000) {
       if (reports.length) return Promise.resolve(reports.shift());

@@ -45,6 +45,8 @@ int run_with(platform::Platform& platform) {
 
     auto app = std::move(*builder).build(std::move(**context));
     if (!app) return fatal("failed to run the application: " + app.error());
+    test_hooks::apply(**app);
+    test_hooks::install_instruments(**app);
     return (*app)->run([](shell::RunEvent) {});
 }
 

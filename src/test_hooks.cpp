@@ -1,6 +1,10 @@
 #include "test_hooks.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 namespace kelvaro::test_hooks {
 
@@ -17,6 +21,72 @@ bool has_fault(std::string_view name) { return !name.empty() && fault() == name;
 
 void apply(manifest::AppManifest& manifest) {
     if (has_fault("deep-link-settings")) manifest.plugins["deep-link"] = {{"desktop", 42}};
+    if (has_fault("tray-image")) manifest.tray.image = {nullptr, 0, 0};
+    if (has_fault("window-icon")) manifest.default_window_icon = {nullptr, 0, 0};
+}
+
+}  // namespace kelvaro::test_hooks
+
+namespace kelvaro::test_hooks {
+
+void apply(shell::App& app) {
+    if (has_fault("missing-runtime")) app.set_webview_runtime_present(false);
+}
+
+namespace {
+
+const char* event_name(platform::WebViewEventKind kind) {
+    switch (kind) {
+        case platform::WebViewEventKind::PageLoadStarted: return "load-started";
+        case platform::WebViewEventKind::PageLoadFinished: return "load-finished";
+        case platform::WebViewEventKind::CloseRequestedByScript: return "close-by-script";
+        case platform::WebViewEventKind::DragEnter: return "drag-enter";
+        case platform::WebViewEventKind::DragOver: return "drag-over";
+        case platform::WebViewEventKind::DragDrop: return "drag-drop";
+        case platform::WebViewEventKind::DragLeave: return "drag-leave";
+    }
+    return "?";
+}
+
+void print_line(const nlohmann::json& line) {
+    std::printf("%s\n", line.dump().c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void install_instruments(shell::App& app) {
+#ifdef KELVARO_TEST_HOOKS
+    if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
+    app.add_init_script("window.__kelvaroTestInjected = (window.__kelvaroTestInjected || 0) + 1;");
+    app.register_scheme("echo", [](const std::string& label, platform::HttpRequest request, platform::Responder respond) {
+        std::thread([label, request = std::move(request), respond = std::move(respond)] {
+            nlohmann::json headers = nlohmann::json::object();
+            for (const auto& [name, value] : request.headers) headers[name] = value;
+            nlohmann::json body = {{"webview", label}, {"method", request.method}, {"url", request.url},
+                                   {"headers", headers}, {"body", request.body}};
+            respond({201,
+                     {{"Content-Type", "application/json"},
+                      {"Access-Control-Allow-Origin", "*"},
+                      {"Access-Control-Expose-Headers", "X-Echo"},
+                      {"X-Echo", "echoed"}},
+                     body.dump()});
+        }).detach();
+    });
+    app.set_message_handler([&app](const std::string& label, const std::string& message, const std::string& url) {
+        print_line({{"message", message}, {"webview", label}, {"url", url}});
+        if (message != "eval-order") return;
+        if (auto* w = app.window(label); w && w->webview)
+            for (int i = 1; i <= 5; ++i)
+                w->webview->evaluate_script("(window.__evalOrder = window.__evalOrder || []).push(" + std::to_string(i) + ");");
+    });
+    app.add_webview_event_handler([](const std::string& label, const platform::WebViewEvent& event) {
+        print_line({{"event", event_name(event.kind)}, {"webview", label}, {"url", event.url}, {"paths", event.paths},
+                    {"x", event.x}, {"y", event.y}});
+    });
+#else
+    (void)app;
+#endif
 }
 
 }  // namespace kelvaro::test_hooks

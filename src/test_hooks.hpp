@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "manifest/app_manifest.hpp"
+#include "shell/app.hpp"
 
 namespace kelvaro::test_hooks {
 
@@ -11,10 +12,22 @@ namespace kelvaro::test_hooks {
 //   "context"            creating the manifest fails
 //   "deep-link-settings" the deep-link integration gets settings it cannot read
 //   "setup-hook"         the setup hook fails after the main window exists
+//   "tray-image"         the manifest's tray entry has no image, so its icon cannot be made
+//   "window-icon"        there is no default window icon, so the program's tray icon cannot be made
+//   "missing-runtime"    the web engine probe answers that there is no engine
 std::string_view fault();
 bool has_fault(std::string_view name);
 
 // Applies the faults that alter the manifest.
 void apply(manifest::AppManifest& manifest);
+// Applies the faults that alter the built application.
+void apply(shell::App& app);
+
+// With KELVARO_TEST_INSTRUMENTS set, gives every web view what the end-to-end tests observe:
+// an injected global `__kelvaroTestInjected` (a count of runs per document); the scheme "echo",
+// which answers each request from another thread with its method, URL, headers and body as JSON;
+// and lines on standard output for every posted message and web view event. A posted
+// "eval-order" makes the host evaluate five scripts that append 1 to 5 to `window.__evalOrder`.
+void install_instruments(shell::App& app);
 
 }  // namespace kelvaro::test_hooks

@@ -27,6 +27,11 @@ const char* const plugin_settings_json = R"({
 
 }  // namespace
 
+support::url::Url unset_url() {
+    static const support::url::Url blank = *support::url::parse("about:blank");
+    return blank;
+}
+
 PackageInfo AppManifest::package_info() const {
     return PackageInfo{product_name, version, authors, description, package_name};
 }
@@ -50,9 +55,13 @@ std::expected<AppManifest, std::string> build_manifest() {
     m.authors = "Kelvaro Team";
     m.description = "Kelvaro - Học tiếng Đức Desktop App";
 
-    m.production_page_url = "https://" KELVARO_SERVICE_HOST "/chat";
-    m.development_page_url = KELVARO_DEV_PAGE_URL;
-    m.page_url = KELVARO_PAGE_URL;
+    for (auto [field, text] : {std::pair{&m.production_page_url, "https://" KELVARO_SERVICE_HOST "/chat"},
+                               std::pair{&m.development_page_url, KELVARO_DEV_PAGE_URL},
+                               std::pair{&m.page_url, KELVARO_PAGE_URL}}) {
+        auto url = support::url::parse(text);
+        if (!url) return std::unexpected("invalid page address `" + std::string(text) + "`: " + std::string(support::url::message(url.error())));
+        *field = std::move(*url);
+    }
 
     auto entry = read_window_entry(nlohmann::json::parse(main_window_entry), main_window_title);
     if (!entry) return std::unexpected("invalid main window entry: " + entry.error());
@@ -63,6 +72,7 @@ std::expected<AppManifest, std::string> build_manifest() {
     m.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
     m.default_window_icon = default_window_icon;
     m.plugins = nlohmann::json::parse(plugin_settings_json);
+    m.permissions = build_permission_data();
     return m;
 }
 

@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "manifest/permissions.hpp"
 #include "manifest/window_entry.hpp"
 #include "support/rgba_image.hpp"
 #include "support/semver.hpp"
+#include "support/url/url.hpp"
 
 namespace kelvaro::manifest {
 
@@ -40,6 +42,9 @@ struct SecuritySettings {
     std::string pattern = "brownfield";
 };
 
+// Placeholder of the addresses until build_manifest parses them ("about:blank").
+support::url::Url unset_url();
+
 struct AppManifest {
     std::string product_name;
     std::string version_text;
@@ -49,11 +54,11 @@ struct AppManifest {
     std::string authors;
     std::string description;
 
-    std::string production_page_url;
-    std::string development_page_url;
+    support::url::Url production_page_url = unset_url();
+    support::url::Url development_page_url = unset_url();
     // The address this build opens and treats as its own content: the development address in
     // development builds, the production address otherwise.
-    std::string page_url;
+    support::url::Url page_url = unset_url();
 
     std::vector<WindowEntry> windows;
     TrayEntry tray;
@@ -61,7 +66,8 @@ struct AppManifest {
     support::RgbaImage default_window_icon;
     std::optional<std::string> webview_fixed_runtime_path;  // not set: the installed runtime is used
     SecuritySettings security;
-    nlohmann::json plugins;  // integration settings keyed by integration name
+    nlohmann::json plugins;
+    PermissionData permissions;  // integration settings keyed by integration name
 
     [[nodiscard]] PackageInfo package_info() const;
     // The settings held under `name`, or null when there are none.
@@ -69,6 +75,7 @@ struct AppManifest {
 };
 
 // Builds the manifest from the compiled-in values. Fails only if a compiled-in value does not parse.
+// Parses three values: the two page addresses and the version.
 std::expected<AppManifest, std::string> build_manifest();
 
 }  // namespace kelvaro::manifest

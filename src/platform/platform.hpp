@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "platform/tray.hpp"
+#include "platform/webview.hpp"
 #include "support/rgba_image.hpp"
 
 namespace kelvaro::platform {
@@ -89,6 +91,21 @@ public:
 
     virtual std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                               WindowEventHandler on_event) = 0;
+    // Shows a notification-area icon until the result is destroyed.
+    virtual std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) = 0;
+
+    // Whether the web engine can start; asked once, when the event loop is created.
+    virtual bool probe_webview_runtime() = 0;
+    // Shows the missing-engine notice and returns when the user dismisses it. Its link opens in the
+    // default handler while the notice stays open.
+    virtual void show_missing_runtime_notice(const MissingRuntimeNotice& notice) = 0;
+    // Hosts a web view filling `parent`'s client area.
+    virtual std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window& parent,
+                                                                                const WebViewOptions& options) = 0;
+    // The user's local application data folder, if the OS has one.
+    virtual std::optional<std::string> local_app_data_folder() = 0;
+    // The user's interface language as the OS names it ("vi-VN", "vi_VN.UTF-8", ...); empty if unknown.
+    virtual std::string user_ui_language() = 0;
 
     // Any thread: fills `out` from the OS's cryptographic random source.
     virtual std::expected<void, std::string> fill_random(std::span<std::byte> out) = 0;

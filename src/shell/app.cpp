@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webview/environment.hpp"
+
 namespace kelvaro::shell {
 namespace {
 
@@ -109,16 +111,52 @@ std::vector<std::string> App::window_labels() const {
 
 std::expected<Window*, std::string> App::create_window(const manifest::WindowEntry& entry) {
     if (windows_.contains(entry.label)) return std::unexpected("a window with label `" + entry.label + "` already exists");
+    if (!webview_runtime_present_) {
+        // Nothing of the window is shown without an engine for its page.
+        platform_.show_missing_runtime_notice(webview::missing_runtime_notice());
+        return std::unexpected(std::string(webview::missing_runtime_error));
+    }
     auto label = entry.label;
     auto native = platform_.create_window(window_options(entry), [this, label](const platform::WindowEvent& e) {
         on_window_event(label, e);
     });
     if (!native) return std::unexpected("failed to create window `" + label + "`: " + native.error());
-    auto w = std::make_unique<Window>(Window{label, std::move(*native), {label}});
+    auto w = std::make_unique<Window>(Window{label, std::move(*native), {label}, nullptr});
+    auto view = create_webview(*w, entry);
+    if (!view) return std::unexpected(view.error());
+    w->webview = std::move(*view);
     auto* raw = w.get();
     windows_.emplace(label, std::move(w));
     return raw;
 }
+
+std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webview(Window& window,
+                                                                                   const manifest::WindowEntry& entry) {
+    auto options = webview::webview_options(platform_, manifest_, entry);
+    if (!options) return std::unexpected(options.error());
+    const std::string label = entry.label;
+    options->init_scripts = init_scripts_;
+    for (const auto& [name, handler] : schemes_)
+        options->schemes.emplace_back(name, [handler, label](platform::HttpRequest request, platform::Responder respond) {
+            handler(label, std::move(request), std::move(respond));
+        });
+    if (on_message_)
+        options->on_message = [this, label](const std::string& message, const std::string& source_url) {
+            on_message_(label, message, source_url);
+        };
+    options->on_event = [this, label](const platform::WebViewEvent& event) {
+        for (const auto& handler : webview_event_handlers_) handler(label, event);
+    };
+    return platform_.create_webview(*window.native, *options);
+}
+
+void App::add_init_script(std::string script) { init_scripts_.push_back(std::move(script)); }
+
+void App::register_scheme(std::string name, SchemeHandler handler) { schemes_.emplace_back(std::move(name), std::move(handler)); }
+
+void App::set_message_handler(MessageHandler handler) { on_message_ = std::move(handler); }
+
+void App::add_webview_event_handler(WebViewEventHandler handler) { webview_event_handlers_.push_back(std::move(handler)); }
 
 void App::add_close_guard(std::function<bool(const std::string&)> guard) { close_guards_.push_back(std::move(guard)); }
 

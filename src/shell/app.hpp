@@ -12,6 +12,7 @@
 #include "manifest/app_manifest.hpp"
 #include "platform/platform.hpp"
 #include "shell/integration.hpp"
+#include "shell/tray_icon.hpp"
 #include "shell/window.hpp"
 
 namespace kelvaro::shell {
@@ -69,10 +70,28 @@ public:
     // A close request on a window is cancelled when any guard returns true for its label.
     void add_close_guard(std::function<bool(const std::string& label)> guard);
 
+    // The tray icons, held until the application exits, and the application's menu-event handlers.
+    [[nodiscard]] TrayIcons& tray_icons() { return tray_icons_; }
+
+    // What every web view gets; registered before the windows exist.
+    using SchemeHandler = std::function<void(const std::string& webview_label, platform::HttpRequest, platform::Responder)>;
+    using MessageHandler = std::function<void(const std::string& webview_label, const std::string& message,
+                                              const std::string& source_url)>;
+    using WebViewEventHandler = std::function<void(const std::string& webview_label, const platform::WebViewEvent&)>;
+    void add_init_script(std::string script);
+    void register_scheme(std::string name, SchemeHandler handler);
+    void set_message_handler(MessageHandler handler);
+    void add_webview_event_handler(WebViewEventHandler handler);
+    // Whether the web engine answered at start.
+    [[nodiscard]] bool webview_runtime_present() const { return webview_runtime_present_; }
+    void set_webview_runtime_present(bool present) { webview_runtime_present_ = present; }
+
 private:
     void on_ready();
     void on_window_event(const std::string& label, const platform::WindowEvent& event);
     void fail_setup(const std::string& message);
+    std::expected<std::unique_ptr<platform::WebView>, std::string> create_webview(Window& window,
+                                                                                  const manifest::WindowEntry& entry);
 
     platform::Platform& platform_;
     manifest::AppManifest manifest_;
@@ -81,8 +100,14 @@ private:
     SetupHook setup_;
     std::function<void(RunEvent)> on_event_;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+    TrayIcons tray_icons_;
     std::vector<std::function<bool(const std::string&)>> close_guards_;
     std::optional<int> exit_status_;
+    bool webview_runtime_present_ = false;
+    std::vector<std::string> init_scripts_;
+    std::vector<std::pair<std::string, SchemeHandler>> schemes_;
+    MessageHandler on_message_;
+    std::vector<WebViewEventHandler> webview_event_handlers_;
 };
 
 }  // namespace kelvaro::shell

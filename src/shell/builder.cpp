@@ -32,6 +32,8 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppMan
     if (auto r = platform_->init_event_loop(); !r) return std::unexpected("failed to create the event loop: " + r.error());
     auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(integrations_),
                                      std::move(setup_));
+    app->set_webview_runtime_present(platform_->probe_webview_runtime());
+    if (auto r = create_manifest_tray_icon(*app); !r) return std::unexpected(r.error());
     if (auto r = app->initialize_integrations(); !r) return std::unexpected(r.error());
     return app;
 }

@@ -18,7 +18,8 @@ public:
     Builder& setup(SetupHook hook);
     [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
 
-    // Creates the event loop, then initialises the integrations in registration order.
+    // Creates the event loop and the manifest's tray icon, then initialises the integrations in
+    // registration order.
     std::expected<std::unique_ptr<App>, std::string> build(manifest::AppManifest manifest) &&;
 
 private:

@@ -13,6 +13,7 @@ struct Window {
     std::string label;
     std::unique_ptr<platform::Window> native;
     std::vector<std::string> webview_labels;
+    std::unique_ptr<platform::WebView> webview;  // labelled like the window; null until created
 };
 
 }  // namespace kelvaro::shell

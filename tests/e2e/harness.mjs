@@ -57,7 +57,8 @@ export class Desktop {
     const bus = await readLine(dbus.stdout);
     this.env = {
       PATH: process.env.PATH,
-      LANG: 'vi_VN.UTF-8',
+      LANG: 'C.UTF-8',
+      LANGUAGE: 'vi_VN',
       DISPLAY: `:${display}`,
       DBUS_SESSION_BUS_ADDRESS: bus,
       NO_AT_BRIDGE: '1',
@@ -144,8 +145,21 @@ export class Desktop {
     const exited = new Promise((resolve) => p.on('exit', (code, signal) => resolve({ code, signal, stderr, stdout })));
     return {
       pid: p.pid,
-      kill() { if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL'); },
+      // Ends the program (if still running) and waits until it is gone.
+      async kill() {
+        if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
+        await exited;
+      },
       get stderr() { return stderr; },
+      get stdout() { return stdout; },
+      // The JSON lines the program printed (test instruments), parsed.
+      messages() {
+        return stdout.split('\n').filter((l) => l.startsWith('{')).map((l) => JSON.parse(l));
+      },
+      // Resolves with the first printed JSON line that `match` accepts.
+      waitMessage(match, ms = 15000) {
+        return waitFor('a line from the program', () => this.messages().find(match), ms);
+      },
       exited,
       // Resolves with the exit, or rejects after `ms`.
       waitExit(ms = 15000) {

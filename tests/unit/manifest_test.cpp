@@ -29,9 +29,11 @@ TEST(Manifest, IdentityAndPackageInfo) {
 
 TEST(Manifest, PageAddresses) {
     const auto& m = manifest();
-    EXPECT_EQ(m.development_page_url, "http://localhost:9003/chat");
-    EXPECT_TRUE(m.production_page_url.starts_with("https://"));
-    EXPECT_TRUE(m.production_page_url.ends_with("/chat"));
+    EXPECT_EQ(m.development_page_url.href(), "http://localhost:9003/chat");
+    EXPECT_EQ(m.development_page_url.port_number(), 9003);
+    EXPECT_EQ(m.production_page_url.scheme(), "https");
+    EXPECT_EQ(m.production_page_url.pathname(), "/chat");
+    EXPECT_EQ(m.production_page_url.href(), "https://" KELVARO_SERVICE_HOST "/chat");
 #ifdef KELVARO_TEST_HOOKS
     EXPECT_EQ(m.page_url, m.development_page_url);
 #endif

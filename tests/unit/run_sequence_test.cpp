@@ -40,6 +40,14 @@ private:
 
 kelvaro::manifest::AppManifest manifest() { return *kelvaro::manifest::build_manifest(); }
 
+// The platform log without the tray requests, for tests of the window and loop order.
+std::vector<std::string> without_tray(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const auto& line : log)
+        if (line.find("tray") == std::string::npos) out.push_back(line);
+    return out;
+}
+
 TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings) {
     FakePlatform platform;
     std::vector<std::string> log;
@@ -89,8 +97,9 @@ TEST(RunSequence, SetupHookRunsAfterTheManifestWindowsExist) {
     auto app = std::move(*builder).build(manifest());
     ASSERT_TRUE(app);
     EXPECT_EQ((*app)->run([](RunEvent) {}), 0);
-    EXPECT_THAT(platform.log, ElementsAre("init event loop", "run", "create window " + main_title,
-                                          "setup sees 1 window", "quit", "loop ended"));
+    EXPECT_THAT(without_tray(platform.log), ElementsAre("init event loop", "run", "create window " + main_title,
+                                          "create webview main http://localhost:9003/chat", "setup sees 1 window",
+                                          "quit", "loop ended"));
 }
 
 TEST(RunSequence, MainWindowHasTheManifestGeometry) {
@@ -126,6 +135,16 @@ TEST(RunSequence, WindowCreationFailureEndsWith101) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(kelvaro::run_with(platform), 101);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to setup app: failed to create window `main`: no display\n");
+}
+
+TEST(RunSequence, MissingWebEngineShowsTheNoticeAndNoWindow) {
+    FakePlatform platform;
+    platform.runtime_present = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kelvaro::run_with(platform), 101);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to setup app: Could not find the webview runtime, make sure it is installed\n");
+    EXPECT_THAT(without_tray(platform.log), ElementsAre("init event loop", "run", "notice Error", "quit", "loop ended"));
 }
 
 TEST(RunSequence, EventLoopFailureIsFatalBeforeAnyWindow) {

@@ -33,6 +33,23 @@ void FakeWindow::destroy() {
     handler({WindowEventKind::Destroyed});
 }
 
+FakeWebView::FakeWebView(FakePlatform& p, WebViewOptions o) : platform(p), options(std::move(o)) {
+    platform.webviews.push_back(this);
+}
+
+FakeWebView::~FakeWebView() { std::erase(platform.webviews, this); }
+
+void FakeWebView::evaluate_script(const std::string& script) { evaluated.push_back(script); }
+
+void FakePlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
+    log.push_back("notice " + notice.title);
+}
+
+std::expected<std::unique_ptr<WebView>, std::string> FakePlatform::create_webview(Window&, const WebViewOptions& options) {
+    log.push_back("create webview " + options.label + " " + options.url);
+    return std::make_unique<FakeWebView>(*this, options);
+}
+
 std::expected<void, std::string> FakePlatform::init_event_loop() {
     log.push_back("init event loop");
     if (!fail_event_loop.empty()) return std::unexpected(fail_event_loop);

@@ -12,6 +12,7 @@
 namespace kelvaro::platform::testing {
 
 class FakePlatform;
+class FakeTrayIcon;  // fake_tray.hpp
 
 class FakeWindow final : public Window {
 public:
@@ -33,6 +34,20 @@ public:
     bool fail_show = false, fail_focus = false;
 };
 
+class FakeWebView final : public WebView {
+public:
+    FakeWebView(FakePlatform& platform, WebViewOptions options);
+    ~FakeWebView() override;
+    void evaluate_script(const std::string& script) override;
+    std::string url() const override { return options.url; }
+    bool is_alive() const override { return alive; }
+
+    FakePlatform& platform;
+    WebViewOptions options;
+    std::vector<std::string> evaluated;
+    bool alive = true;
+};
+
 class FakePlatform final : public Platform {
 public:
     std::expected<void, std::string> init_event_loop() override;
@@ -42,6 +57,13 @@ public:
     bool is_running() const override { return running; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
+    std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
+    bool probe_webview_runtime() override { return runtime_present; }
+    void show_missing_runtime_notice(const MissingRuntimeNotice& notice) override;
+    std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window& parent,
+                                                                        const WebViewOptions& options) override;
+    std::optional<std::string> local_app_data_folder() override { return app_data_folder; }
+    std::string user_ui_language() override { return ui_language; }
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
@@ -50,6 +72,12 @@ public:
 
     std::vector<std::string> log;
     std::vector<FakeWindow*> windows;  // alive ones
+    std::vector<FakeWebView*> webviews;  // alive ones
+    std::vector<FakeTrayIcon*> tray_icons;  // alive ones, in creation order
+    std::string fail_tray_icon;
+    bool runtime_present = true;
+    std::optional<std::string> app_data_folder;  // none: no data folder is made
+    std::string ui_language = "vi_VN.UTF-8";
     std::string fail_event_loop, fail_window;
     bool running = false;
     // Called inside `run` after on_ready's tasks have drained, while the loop still runs.

@@ -1,5 +1,8 @@
 #include "platform/linux/linux_platform.hpp"
 
+#include "platform/linux/gtk_webview.hpp"
+#include "platform/linux/gtk_window.hpp"
+
 #include <gtk/gtk.h>
 #include <sys/random.h>
 
@@ -43,6 +46,25 @@ void LinuxPlatform::quit() {
 void LinuxPlatform::post(Task task) {
     if (quitting_) return;
     g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), free_task);
+}
+
+std::optional<std::string> LinuxPlatform::local_app_data_folder() {
+    // $XDG_DATA_HOME, else ~/.local/share
+    const char* dir = g_get_user_data_dir();
+    if (!dir || !*dir) return std::nullopt;
+    return std::string(dir);
+}
+
+std::string LinuxPlatform::user_ui_language() {
+    const gchar* const* names = g_get_language_names();
+    return names && names[0] ? names[0] : "";
+}
+
+std::expected<std::unique_ptr<WebView>, std::string> LinuxPlatform::create_webview(Window& parent,
+                                                                                  const WebViewOptions& options) {
+    auto* window = dynamic_cast<GtkWindowImpl*>(&parent);
+    if (!window || !window->widget()) return std::unexpected("the window is destroyed");
+    return std::make_unique<GtkWebViewImpl>(window->widget(), web_context_for(options), options);
 }
 
 std::expected<void, std::string> LinuxPlatform::fill_random(std::span<std::byte> out) {

@@ -15,6 +15,13 @@ public:
     bool is_running() const override { return running_; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
+    std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
+    bool probe_webview_runtime() override;
+    void show_missing_runtime_notice(const MissingRuntimeNotice& notice) override;
+    std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window& parent,
+                                                                        const WebViewOptions& options) override;
+    std::optional<std::string> local_app_data_folder() override;
+    std::string user_ui_language() override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
 
 private:

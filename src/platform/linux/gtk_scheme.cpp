@@ -1,0 +1,149 @@
+// Custom schemes: requests of the page answered by the host, possibly later and from any thread.
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/linux/gtk_webview.hpp"
+
+namespace kelvaro::platform::linux_backend {
+namespace {
+
+struct Finish {
+    WebKitURISchemeRequest* request;  // owned reference
+    HttpResponse response;
+};
+
+gboolean finish_on_main(gpointer data) {
+    auto* f = static_cast<Finish*>(data);
+    const auto& r = f->response;
+    GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(r.body.size()));
+    webkit_uri_scheme_response_set_status(response, guint(r.status), soup_status_get_phrase(guint(r.status)));
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : r.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+            webkit_uri_scheme_response_set_content_type(response, value.c_str());
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(f->request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+    g_object_unref(f->request);
+    delete f;
+    return G_SOURCE_REMOVE;
+}
+
+// Holds the request until it is answered; answers 500 if every responder is dropped unanswered.
+struct Pending {
+    explicit Pending(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    ~Pending() {
+        if (!answered.exchange(true))
+            g_idle_add(finish_on_main, new Finish{request, {500, {{"Content-Type", "text/plain"}}, "no answer"}});
+    }
+    void answer(HttpResponse response) {
+        if (answered.exchange(true)) return;
+        g_idle_add(finish_on_main, new Finish{request, std::move(response)});
+    }
+    WebKitURISchemeRequest* request;
+    std::atomic<bool> answered{false};
+};
+
+HttpRequest read_request(WebKitURISchemeRequest* r) {
+    HttpRequest request;
+    const char* method = webkit_uri_scheme_request_get_http_method(r);
+    request.method = method ? method : "GET";
+    request.url = webkit_uri_scheme_request_get_uri(r);
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(r)) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer out) {
+                static_cast<Headers*>(out)->emplace_back(name, value);
+            },
+            &request.headers);
+    }
+    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(r)) {
+        char buffer[16384];
+        gssize n;
+        while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+            request.body.append(buffer, std::size_t(n));
+        g_object_unref(body);
+    }
+    return request;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* r, gpointer) {
+    auto* impl = GtkWebViewImpl::from_view(webkit_uri_scheme_request_get_web_view(r));
+    const SchemeHandler* handler = impl ? impl->scheme_handler(webkit_uri_scheme_request_get_scheme(r)) : nullptr;
+    if (!handler) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this web view");
+        webkit_uri_scheme_request_finish_error(r, error);
+        g_error_free(error);
+        return;
+    }
+    auto pending = std::make_shared<Pending>(r);
+    (*handler)(read_request(r), [pending](HttpResponse response) { pending->answer(std::move(response)); });
+}
+
+struct Context {
+    WebKitWebContext* context;
+    std::set<std::string> schemes;
+};
+
+std::mutex store_mutex;
+std::map<std::string, Context>& store() {
+    static std::map<std::string, Context> contexts;
+    return contexts;
+}
+
+WebKitWebContext* new_context(const WebViewOptions& o) {
+    if (o.data_directory.empty()) return webkit_web_context_new();
+    gchar* cache = g_build_filename(o.data_directory.c_str(), "cache", nullptr);
+    gchar* cookies = g_build_filename(o.data_directory.c_str(), "cookies.sqlite", nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", o.data_directory.c_str(), "base-cache-directory", cache, nullptr);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies,
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    if (o.proxy) {
+        const std::string uri = o.proxy->scheme + "://" + o.proxy->host + ":" + std::to_string(o.proxy->port);
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(uri.c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        webkit_network_proxy_settings_free(proxy);
+    }
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    g_free(cache);
+    g_free(cookies);
+    return context;
+}
+
+}  // namespace
+
+WebKitWebContext* web_context_for(const WebViewOptions& o) {
+    std::lock_guard lock(store_mutex);
+    auto [it, inserted] = store().try_emplace(o.data_directory, Context{nullptr, {}});
+    if (inserted) {
+        it->second.context = new_context(o);
+        if (!o.language.empty()) {
+            const gchar* languages[] = {o.language.c_str(), nullptr};
+            webkit_web_context_set_preferred_languages(it->second.context, languages);
+        }
+    }
+    Context& c = it->second;
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(c.context);
+    for (const auto& [name, handler] : o.schemes) {
+        if (!c.schemes.insert(name).second) continue;
+        webkit_web_context_register_uri_scheme(c.context, name.c_str(), on_scheme_request, nullptr, nullptr);
+        // Secure, so an https page may call it; never local, or every request fails.
+        webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+    }
+    return c.context;
+}
+
+}  // namespace kelvaro::platform::linux_backend

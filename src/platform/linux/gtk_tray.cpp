@@ -1,0 +1,178 @@
+// GtkStatusIcon is deprecated in GTK 3 but is the one XEmbed tray icon that reports presses and
+// releases of every button; the replacement (app indicators) reports no left click at all.
+#define GDK_DISABLE_DEPRECATION_WARNINGS
+#include "platform/linux/gtk_tray.hpp"
+
+#include <gdk/gdkx.h>
+#include <X11/Xutil.h>
+
+#include "platform/linux/linux_platform.hpp"
+
+namespace kelvaro::platform::linux_backend {
+namespace {
+
+constexpr const char* item_index_key = "kelvaro-menu-item-index";
+
+std::optional<MouseButton> mouse_button(guint button) {
+    switch (button) {
+        case 1: return MouseButton::Left;
+        case 2: return MouseButton::Middle;
+        case 3: return MouseButton::Right;
+        default: return std::nullopt;
+    }
+}
+
+GdkPixbuf* pixbuf_of(const IconImage& image) {
+    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
+                                                  int(image.height), int(image.width) * 4);
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+}  // namespace
+
+GtkTray::GtkTray(TrayIconOptions options) : options_(std::move(options)) {
+    GdkPixbuf* pixbuf = pixbuf_of(options_.image);
+    icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
+    if (options_.tooltip) gtk_status_icon_set_tooltip_text(icon_, options_.tooltip->c_str());
+    if (options_.title) gtk_status_icon_set_title(icon_, options_.title->c_str());
+    build_menu();
+    // Returning TRUE from these keeps GtkStatusIcon from acting on its own ("activate" on a left
+    // press, "popup-menu" on a right one): every button means only what button() says.
+    g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
+    adopt_plug();
+}
+
+GtkTray::~GtkTray() {
+    if (plug_) g_signal_handlers_disconnect_by_data(plug_, this);
+    g_signal_handlers_disconnect_by_data(icon_, this);
+    g_object_unref(icon_);
+    if (menu_) {
+        gtk_widget_destroy(menu_);
+        g_object_unref(menu_);
+    }
+}
+
+void GtkTray::build_menu() {
+    if (options_.menu.empty()) return;
+    menu_ = gtk_menu_new();
+    g_object_ref_sink(menu_);
+    for (std::size_t i = 0; i < options_.menu.size(); ++i) {
+        const auto& entry = options_.menu[i];
+        GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+        gtk_widget_set_sensitive(item, entry.enabled);
+        g_object_set_data(G_OBJECT(item), item_index_key, GSIZE_TO_POINTER(i));
+        g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), this);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    }
+    gtk_widget_show_all(menu_);
+}
+
+// GtkStatusIcon has no crossing or motion signals and names its window only by re-creating it
+// (gtk_status_icon_set_name unrealizes the docked plug, which upsets GDK's frame bookkeeping):
+// both are done on the plug widget itself.
+void GtkTray::adopt_plug() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!GDK_IS_X11_DISPLAY(display)) return;
+    GdkWindow* window = gdk_x11_window_lookup_for_display(display, gtk_status_icon_get_x11_window_id(icon_));
+    gpointer widget = nullptr;
+    if (window) gdk_window_get_user_data(window, &widget);
+    if (!widget) return;
+    plug_ = GTK_WIDGET(widget);
+    gtk_widget_add_events(plug_, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_POINTER_MOTION_MASK);
+    g_signal_connect(plug_, "enter-notify-event", G_CALLBACK(on_crossing), this);
+    g_signal_connect(plug_, "leave-notify-event", G_CALLBACK(on_crossing), this);
+    g_signal_connect(plug_, "motion-notify-event", G_CALLBACK(on_motion), this);
+    // The plug gets a new window whenever the tray host restarts.
+    g_signal_connect_after(plug_, "realize", G_CALLBACK(on_plug_realize), this);
+    if (gtk_widget_get_realized(plug_)) on_plug_realize(plug_, this);
+}
+
+void GtkTray::on_plug_realize(GtkWidget* plug, gpointer self) {
+    GdkWindow* window = gtk_widget_get_window(plug);
+    std::string name = "kelvaro-tray-" + static_cast<GtkTray*>(self)->options_.id;
+    XClassHint hint{name.data(), name.data()};
+    XSetClassHint(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &hint);
+}
+
+gboolean GtkTray::on_button(GtkStatusIcon*, GdkEventButton* ev, gpointer self) {
+    static_cast<GtkTray*>(self)->button(*ev);
+    return TRUE;
+}
+
+// A double click comes from GDK as press, release, press, 2-press, release; the 2-press becomes
+// the DoubleClick and the rest stay clicks. A triple click's 3-press is dropped.
+void GtkTray::button(const GdkEventButton& ev) {
+    const auto which = mouse_button(ev.button);
+    if (!which) return;
+    TrayIconEvent event;
+    event.button = which;
+    switch (ev.type) {
+        case GDK_BUTTON_PRESS:
+            event.button_state = MouseButtonState::Pressed;
+            if (menu_ && which == MouseButton::Right)
+                gtk_menu_popup_at_pointer(GTK_MENU(menu_), reinterpret_cast<const GdkEvent*>(&ev));
+            break;
+        case GDK_BUTTON_RELEASE:
+            event.button_state = MouseButtonState::Released;
+            if (menu_ && which == MouseButton::Left && options_.menu_on_left_click)
+                gtk_menu_popup_at_pointer(GTK_MENU(menu_), reinterpret_cast<const GdkEvent*>(&ev));
+            break;
+        case GDK_2BUTTON_PRESS:
+            event.kind = TrayIconEventKind::DoubleClick;
+            break;
+        default:
+            return;
+    }
+    deliver(std::move(event), ev.x_root, ev.y_root);
+}
+
+gboolean GtkTray::on_crossing(GtkWidget*, GdkEventCrossing* ev, gpointer self) {
+    // Crossings caused by grabs (the menu opening or closing) are not pointer movements.
+    if (ev->mode != GDK_CROSSING_NORMAL || ev->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    TrayIconEvent event;
+    event.kind = ev->type == GDK_ENTER_NOTIFY ? TrayIconEventKind::Enter : TrayIconEventKind::Leave;
+    static_cast<GtkTray*>(self)->deliver(std::move(event), ev->x_root, ev->y_root);
+    return FALSE;
+}
+
+gboolean GtkTray::on_motion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
+    TrayIconEvent event;
+    event.kind = TrayIconEventKind::Move;
+    static_cast<GtkTray*>(self)->deliver(std::move(event), ev->x_root, ev->y_root);
+    return FALSE;
+}
+
+void GtkTray::on_item_activate(GtkMenuItem* item, gpointer self) {
+    const auto& options = static_cast<GtkTray*>(self)->options_;
+    const std::string id = options.menu.at(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), item_index_key))).id;
+    auto handler = options.on_menu_item;  // the handler may release this icon
+    if (handler) handler(id);
+}
+
+void GtkTray::deliver(TrayIconEvent event, double x_root, double y_root) {
+    const double scale = plug_ ? gtk_widget_get_scale_factor(plug_) : 1;
+    event.id = options_.id;
+    event.position = {x_root * scale, y_root * scale};
+    GdkRectangle area{};
+    if (gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr))
+        event.rect = {{area.x * scale, area.y * scale}, area.width * scale, area.height * scale};
+    auto handler = options_.on_event;  // the handler may release this icon
+    if (handler) handler(event);
+}
+
+std::expected<std::unique_ptr<TrayIcon>, std::string> LinuxPlatform::create_tray_icon(const TrayIconOptions& options) {
+    const auto& image = options.image;
+    if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
+        return std::unexpected("the icon image is " + std::to_string(image.width) + " x " +
+                               std::to_string(image.height) + " pixels");
+    if (image.rgba.size() != std::size_t{image.width} * image.height * 4)
+        return std::unexpected("the icon image holds " + std::to_string(image.rgba.size()) + " bytes, not " +
+                               std::to_string(std::size_t{image.width} * image.height * 4));
+    return std::make_unique<GtkTray>(options);
+}
+
+}  // namespace kelvaro::platform::linux_backend

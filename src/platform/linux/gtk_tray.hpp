@@ -1,0 +1,37 @@
+#pragma once
+// A notification-area icon on X11: a GtkStatusIcon (an XEmbed plug docked by the tray host) with
+// an optional GtkMenu. The plug window's WM_CLASS is "kelvaro-tray-<id>", so tools can find each icon.
+#include <gtk/gtk.h>
+
+#include "platform/tray.hpp"
+
+namespace kelvaro::platform::linux_backend {
+
+class GtkTray final : public TrayIcon {
+public:
+    explicit GtkTray(TrayIconOptions options);
+    ~GtkTray() override;
+    GtkTray(const GtkTray&) = delete;
+    GtkTray& operator=(const GtkTray&) = delete;
+
+    [[nodiscard]] const std::string& id() const override { return options_.id; }
+
+private:
+    static gboolean on_button(GtkStatusIcon*, GdkEventButton* ev, gpointer self);
+    static gboolean on_crossing(GtkWidget*, GdkEventCrossing* ev, gpointer self);
+    static gboolean on_motion(GtkWidget*, GdkEventMotion* ev, gpointer self);
+    static void on_item_activate(GtkMenuItem* item, gpointer self);
+    static void on_plug_realize(GtkWidget* plug, gpointer self);
+
+    void build_menu();
+    void adopt_plug();
+    void button(const GdkEventButton& ev);
+    void deliver(TrayIconEvent event, double x_root, double y_root);
+
+    TrayIconOptions options_;
+    GtkStatusIcon* icon_ = nullptr;
+    GtkWidget* menu_ = nullptr;  // owned; null without entries
+    GtkWidget* plug_ = nullptr;  // the status icon's own window widget
+};
+
+}  // namespace kelvaro::platform::linux_backend

@@ -1,0 +1,261 @@
+#include "platform/linux/gtk_webview.hpp"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <unordered_map>
+
+#include "platform/linux/gtk_window.hpp"
+#include "platform/linux/linux_platform.hpp"
+
+namespace kelvaro::platform::linux_backend {
+namespace {
+
+// The world the bridge's frame-identifying script runs in; the page's own scripts cannot reach it.
+constexpr const char* bridge_world = "kelvaro-bridge";
+constexpr const char* message_handler = "kelvaro";
+
+// Page world: the frozen global `ipc`. Its messages cross to the bridge world as DOM events.
+constexpr const char* ipc_script = R"JS((function () {
+  var dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, doc = document;
+  Object.defineProperty(window, 'ipc', {
+    value: Object.freeze({ postMessage: function (message) {
+      dispatch.call(doc, new Custom('kelvaro-ipc-message', { detail: message }));
+    } }),
+    writable: false, configurable: false, enumerable: false
+  });
+})();)JS";
+
+// Bridge world: forwards each message with the URL of the document it came from.
+constexpr const char* forward_script = R"JS((function () {
+  var handler = window.webkit.messageHandlers.kelvaro;
+  document.addEventListener('kelvaro-ipc-message', function (event) {
+    handler.postMessage({ url: location.href, message: event.detail });
+  }, true);
+})();)JS";
+
+std::unordered_map<WebKitWebView*, GtkWebViewImpl*>& views() {
+    static std::unordered_map<WebKitWebView*, GtkWebViewImpl*> map;
+    return map;
+}
+
+void add_script(WebKitUserContentManager* content, const char* source, const char* world) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+std::vector<std::string> uri_list_paths(GtkSelectionData* data) {
+    std::vector<std::string> paths;
+    gchar** uris = gtk_selection_data_get_uris(data);
+    for (gchar** u = uris; u && *u; ++u) {
+        if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+            paths.emplace_back(path);
+            g_free(path);
+        }
+    }
+    g_strfreev(uris);
+    return paths;
+}
+
+}  // namespace
+
+GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, const WebViewOptions& o)
+    : schemes_(o.schemes.begin(), o.schemes.end()),
+      on_message_(o.on_message),
+      on_event_(o.on_event),
+      zoom_hotkeys_(o.zoom_hotkeys),
+      drag_drop_(o.drag_drop) {
+    content_ = webkit_user_content_manager_new();
+    add_script(content_, ipc_script, nullptr);
+    add_script(content_, forward_script, bridge_world);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, message_handler, bridge_world);
+    g_signal_connect(content_, "script-message-received::kelvaro", G_CALLBACK(on_message), this);
+    for (const auto& source : o.init_scripts) add_script(content_, source.c_str(), nullptr);
+
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+        "autoplay", o.autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
+                                         "website-policies", policies, nullptr));
+    g_object_unref(policies);
+    views()[view_] = this;
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, o.devtools);
+    webkit_settings_set_enable_javascript(settings, o.javascript);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, !o.autoplay_without_gesture);
+    if (o.user_agent) webkit_settings_set_user_agent(settings, o.user_agent->c_str());
+
+    auto* widget = GTK_WIDGET(view_);
+    g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(widget, "scroll-event", G_CALLBACK(on_scroll), this);
+    g_signal_connect(widget, "drag-motion", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_drag_data), this);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    g_signal_connect(widget, "drag-leave", G_CALLBACK(on_drag_leave), this);
+    if (!o.drag_drop) gtk_drag_dest_unset(widget);
+
+    gtk_container_add(GTK_CONTAINER(parent), widget);
+    gtk_widget_show(widget);
+    gtk_widget_grab_focus(widget);
+    webkit_web_view_load_uri(view_, o.url.c_str());
+}
+
+GtkWebViewImpl::~GtkWebViewImpl() {
+    if (content_) {
+        g_signal_handlers_disconnect_by_data(content_, this);
+        g_object_unref(content_);
+    }
+    if (view_) {
+        views().erase(view_);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(GTK_WIDGET(view_));
+    }
+}
+
+GtkWebViewImpl* GtkWebViewImpl::from_view(WebKitWebView* view) {
+    auto it = views().find(view);
+    return it == views().end() ? nullptr : it->second;
+}
+
+const SchemeHandler* GtkWebViewImpl::scheme_handler(const std::string& scheme) const {
+    auto it = schemes_.find(scheme);
+    return it == schemes_.end() ? nullptr : &it->second;
+}
+
+void GtkWebViewImpl::evaluate_script(const std::string& script) {
+    if (!view_) return;
+    webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+std::string GtkWebViewImpl::url() const {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri ? uri : "";
+}
+
+void GtkWebViewImpl::emit(WebViewEvent event) {
+    if (on_event_) on_event_(event);
+}
+
+void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_object(value) || !self->on_message_) return;
+    JSCValue* message = jsc_value_object_get_property(value, "message");
+    JSCValue* url = jsc_value_object_get_property(value, "url");
+    if (jsc_value_is_string(message) && jsc_value_is_string(url)) {
+        gchar* text = jsc_value_to_string(message);
+        gchar* source = jsc_value_to_string(url);
+        self->on_message_(text, source);
+        g_free(text);
+        g_free(source);
+    }
+    g_object_unref(message);
+    g_object_unref(url);
+}
+
+void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    views().erase(self->view_);
+    self->view_ = nullptr;
+}
+
+void GtkWebViewImpl::on_close(WebKitWebView* view, gpointer data) {
+    // window.close(): the page leaves the view; the window that held it stays.
+    gtk_widget_destroy(GTK_WIDGET(view));
+    static_cast<GtkWebViewImpl*>(data)->emit({WebViewEventKind::CloseRequestedByScript});
+}
+
+void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (event == WEBKIT_LOAD_STARTED) self->emit({WebViewEventKind::PageLoadStarted, uri ? uri : ""});
+    if (event == WEBKIT_LOAD_FINISHED) self->emit({WebViewEventKind::PageLoadFinished, uri ? uri : ""});
+}
+
+GtkWidget* GtkWebViewImpl::on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
+    // A new window of the engine's own: same context, none of the host's scripts or handlers.
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
+                                               content, nullptr));
+    g_object_unref(content);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+    g_signal_connect_swapped(popup, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
+    g_signal_connect_swapped(popup, "close", G_CALLBACK(gtk_widget_destroy), window);
+    return GTK_WIDGET(popup);
+}
+
+gboolean GtkWebViewImpl::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    if (self->zoom_hotkeys_ || !(event->state & GDK_CONTROL_MASK)) return FALSE;
+    switch (event->keyval) {
+        case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_0:
+        case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
+            return TRUE;  // zoom keys are off
+        default:
+            return FALSE;
+    }
+}
+
+gboolean GtkWebViewImpl::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    return !self->zoom_hotkeys_ && (event->state & GDK_CONTROL_MASK);
+}
+
+gboolean GtkWebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    self->drag_x_ = x * scale, self->drag_y_ = y * scale;
+    if (self->drag_entered_) self->emit({WebViewEventKind::DragOver, {}, {}, self->drag_x_, self->drag_y_});
+    return FALSE;  // the engine goes on with its own handling
+}
+
+void GtkWebViewImpl::on_drag_data(GtkWidget* widget, GdkDragContext*, gint x, gint y, GtkSelectionData* sel, guint,
+                                  guint, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    auto paths = uri_list_paths(sel);
+    if (!self->drag_entered_ && !paths.empty()) {
+        self->drag_entered_ = true;
+        self->drag_paths_ = paths;
+        self->emit({WebViewEventKind::DragEnter, {}, paths, x * scale, y * scale});
+    }
+}
+
+gboolean GtkWebViewImpl::on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    if (self->drag_entered_) {
+        self->drag_entered_ = false;
+        self->emit({WebViewEventKind::DragDrop, {}, self->drag_paths_, self->drag_x_, self->drag_y_});
+    }
+    return FALSE;
+}
+
+void GtkWebViewImpl::on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+    // GTK also sends a leave right before a drop; that one arrives with the drop pending and is
+    // answered by on_drag_drop instead.
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    if (!self->view_) return;
+    g_idle_add(
+        [](gpointer view) -> gboolean {
+            auto* s = from_view(static_cast<WebKitWebView*>(view));
+            if (s && s->drag_entered_) {
+                s->drag_entered_ = false;
+                s->emit({WebViewEventKind::DragLeave});
+            }
+            return G_SOURCE_REMOVE;
+        },
+        self->view_);
+}
+
+}  // namespace kelvaro::platform::linux_backend

@@ -1,0 +1,56 @@
+#pragma once
+// A WebKitGTK web view filling a GtkWindow's client area.
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace kelvaro::platform::linux_backend {
+
+class GtkWebViewImpl final : public WebView {
+public:
+    GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, const WebViewOptions& options);
+    ~GtkWebViewImpl() override;
+
+    void evaluate_script(const std::string& script) override;
+    std::string url() const override;
+    bool is_alive() const override { return view_ != nullptr; }
+
+    // Main thread: the web view object that owns a WebKitWebView, or null (popups have none).
+    static GtkWebViewImpl* from_view(WebKitWebView* view);
+    // Main thread: the handler registered for `scheme`, or null.
+    const SchemeHandler* scheme_handler(const std::string& scheme) const;
+
+private:
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static void on_close(WebKitWebView*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+    static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
+    static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint, gpointer self);
+    static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
+    static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self);
+    void emit(WebViewEvent event);
+
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;
+    std::map<std::string, SchemeHandler> schemes_;
+    std::function<void(const std::string&, const std::string&)> on_message_;
+    std::function<void(const WebViewEvent&)> on_event_;
+    bool zoom_hotkeys_ = false;
+    bool drag_drop_ = true;
+    // The current drag: its files and whether enter was reported.
+    std::vector<std::string> drag_paths_;
+    bool drag_entered_ = false;
+    int drag_x_ = 0, drag_y_ = 0;
+};
+
+// One web context per data folder, shared by the web views that use it. Main thread.
+WebKitWebContext* web_context_for(const WebViewOptions& options);
+
+}  // namespace kelvaro::platform::linux_backend

@@ -1,0 +1,95 @@
+#pragma once
+// The web view part of the platform layer: what the program asks of any web engine.
+// Main thread only, except where a member says otherwise.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvaro::platform {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method;
+    std::string url;
+    Headers headers;  // as the engine sent them, Origin included
+    std::string body;
+};
+
+struct HttpResponse {
+    int status = 200;
+    Headers headers;  // Content-Type included
+    std::string body;
+};
+
+// Answers one custom-scheme request. Callable once, from any thread; a responder dropped without
+// answering answers 500.
+using Responder = std::function<void(HttpResponse)>;
+// Main thread; may keep the responder and answer later.
+using SchemeHandler = std::function<void(HttpRequest, Responder)>;
+
+enum class WebViewEventKind {
+    PageLoadStarted,
+    PageLoadFinished,
+    CloseRequestedByScript,  // the page called window.close(); the view is already gone
+    DragEnter,
+    DragOver,
+    DragDrop,
+    DragLeave,
+};
+
+struct WebViewEvent {
+    WebViewEventKind kind;
+    std::string url{};               // page loads
+    std::vector<std::string> paths{};  // drag enter and drop: full paths of the dragged files
+    int x = 0, y = 0;                // drags: cursor position in physical pixels, relative to the view
+};
+
+struct ProxyServer {
+    std::string scheme;  // "http" or "socks5"
+    std::string host;
+    std::uint16_t port = 0;
+};
+
+struct WebViewOptions {
+    std::string label;
+    std::string url;
+    std::string data_directory;    // empty: the engine's default
+    std::string browser_arguments; // for engines that take a command line
+    std::optional<ProxyServer> proxy;
+    std::string language;          // BCP 47 tag for navigator.language; empty: the engine's default
+    bool autoplay_without_gesture = true;
+    bool zoom_hotkeys = false;
+    bool devtools = false;
+    bool javascript = true;
+    bool drag_drop = true;
+    std::optional<std::string> user_agent;
+    std::vector<std::string> init_scripts;  // in order, at every document's creation, in every frame
+    std::vector<std::pair<std::string, SchemeHandler>> schemes;
+    // A string posted through the page's `ipc.postMessage`, with the posting document's URL.
+    std::function<void(const std::string& message, const std::string& source_url)> on_message;
+    std::function<void(const WebViewEvent&)> on_event;
+};
+
+class WebView {
+public:
+    virtual ~WebView() = default;
+    // Queues `script` for the top document; the result is not awaited. Scripts run in queue order.
+    virtual void evaluate_script(const std::string& script) = 0;
+    virtual std::string url() const = 0;
+    // Whether the page is still shown (window.close() removes it).
+    virtual bool is_alive() const = 0;
+};
+
+// The texts of the notice shown when the web engine is missing.
+struct MissingRuntimeNotice {
+    std::string title;
+    std::string before_link;  // content up to the link
+    std::string link;         // target and text of the link
+    std::string after_link;   // content after the link
+};
+
+}  // namespace kelvaro::platform

@@ -1,0 +1,205 @@
+// The page in the main window's web view: injected scripts, custom schemes, the message channel,
+// script evaluation, the profile, language, zoom keys, window.close(), new windows, and the notice
+// for a missing engine.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, writeFile, readFile, stat, chmod } from 'node:fs/promises';
+import path from 'node:path';
+import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+
+let desktop;
+let server;  // the service's origin, localhost:9003
+let other;   // another origin, 127.0.0.1:9004
+const report = (body) => `fetch('/report', {method: 'POST', body: JSON.stringify(${body})})`;
+const env = { KELVARO_TEST_INSTRUMENTS: '1' };
+
+before(async () => {
+  desktop = await Desktop.start();
+  server = await startPageServer();
+  other = await startPageServer({ port: 9004 });
+});
+after(async () => {
+  await server?.close();
+  await other?.close();
+  await desktop?.stop();
+});
+
+function start(t, extra = {}) {
+  server.clearReports();
+  other.clearReports();
+  const program = desktop.startProgram({ env: { ...env, ...extra } });
+  t.after(() => program.kill());
+  return program;
+}
+
+test('injected scripts run before the page in the top document and in same- and cross-origin frames', async (t) => {
+  const probe = (where) => `<script>fetch('http://localhost:9003/report', {method: 'POST', body: JSON.stringify({where: '${where}', injected: window.__kelvaroTestInjected, scripts: document.scripts.length})});</script>`;
+  server.setPage('/chat', `<!doctype html>${probe('top')}<iframe src="/frame"></iframe><iframe src="http://127.0.0.1:9004/frame"></iframe>`);
+  server.setPage('/frame', `<!doctype html>${probe('same-origin frame')}`);
+  other.setPage('/frame', `<!doctype html>${probe('cross-origin frame')}`);
+  start(t);
+  const seen = {};
+  for (let i = 0; i < 3; i++) {
+    const r = await server.nextReport();
+    seen[r.where] = r;
+  }
+  for (const where of ['top', 'same-origin frame', 'cross-origin frame']) {
+    assert.equal(seen[where]?.injected, 1, where);
+    assert.equal(seen[where].scripts, 1, `${where}: the page's own first script sees the global`);
+  }
+});
+
+test('a custom-scheme POST reaches the handler intact and the page reads the answer', async (t) => {
+  server.setPage('/chat', `<!doctype html><script>
+    fetch('echo://localhost/some/path?q=1', {method: 'POST', headers: {'Content-Type': 'application/json', 'X-Custom': 'v1'}, body: JSON.stringify({a: [1, 'ä']})})
+      .then(async (r) => ${report("{status: r.status, exposed: r.headers.get('X-Echo'), body: JSON.parse(await r.text())}")})
+      .catch((e) => ${report('{error: String(e)}')});
+  </script>`);
+  start(t);
+  const r = await server.nextReport();
+  assert.equal(r.error, undefined);
+  assert.equal(r.status, 201);
+  assert.equal(r.exposed, 'echoed');
+  assert.equal(r.body.method, 'POST');
+  assert.equal(r.body.url, 'echo://localhost/some/path?q=1');
+  assert.equal(r.body.headers.Origin, 'http://localhost:9003');
+  assert.equal(r.body.headers['X-Custom'], 'v1');
+  assert.equal(r.body.headers['Content-Type'], 'application/json');
+  assert.deepEqual(JSON.parse(r.body.body), { a: [1, 'ä'] });
+  assert.equal(r.body.webview, 'main');
+});
+
+test('ipc.postMessage reports the posting document, and evaluated scripts run in order', async (t) => {
+  server.setPage('/chat', `<!doctype html><script>
+    const frozen = Object.isFrozen(window.ipc);
+    window.ipc.postMessage('from top');
+    window.ipc.postMessage({not: 'a string'});
+    window.ipc.postMessage('eval-order');
+    setTimeout(() => ${report('{order: window.__evalOrder, frozen}')}, 1500);
+  </script><iframe src="http://127.0.0.1:9004/frame"></iframe>`);
+  other.setPage('/frame', `<!doctype html><script>window.ipc.postMessage('from frame');</script>`);
+  const program = start(t);
+  const top = await program.waitMessage((m) => m.message === 'from top');
+  assert.equal(top.url, 'http://localhost:9003/chat');
+  const frame = await program.waitMessage((m) => m.message === 'from frame');
+  assert.equal(frame.url, 'http://127.0.0.1:9004/frame');
+  const r = await server.nextReport();
+  assert.deepEqual(r.order, [1, 2, 3, 4, 5]);
+  assert.equal(r.frozen, true);
+  assert.equal(program.messages().filter((m) => m.message !== undefined && typeof m.message !== 'string').length, 0);
+});
+
+test('the profile lives in the data folder and survives a restart; the language follows the user\'s', async (t) => {
+  server.setPage('/chat', `<!doctype html><script>
+    const before = {stored: localStorage.getItem('k'), cookie: document.cookie, language: navigator.language};
+    localStorage.setItem('k', 'v' + Date.now());
+    document.cookie = 'c=1; max-age=3600';
+    ${report('before')}
+  </script>`);
+  let program = start(t);
+  const first = await server.nextReport();
+  assert.equal(first.stored, null);
+  assert.equal(first.language, 'vi-VN');
+  await sleep(1000);  // let the engine write its storage
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  await desktop.close(id);
+  assert.equal((await program.waitExit()).code, 0);
+  const folder = path.join(desktop.env.XDG_DATA_HOME, 'app.kelvaro.desktop');
+  assert.ok((await stat(folder)).isDirectory());
+
+  program = start(t);
+  const second = await server.nextReport();
+  assert.match(second.stored ?? '', /^v\d+$/);
+  assert.match(second.cookie, /c=1/);
+});
+
+test('a data folder that cannot be created ends the start with the file system\'s error', async (t) => {
+  const blocker = path.join(desktop.dir, 'not-a-folder');
+  await writeFile(blocker, '');
+  const program = start(t, { XDG_DATA_HOME: blocker, LANGUAGE: 'en' });
+  const exit = await program.waitExit();
+  assert.equal(exit.code, 101);
+  assert.match(exit.stderr, /^Failed to setup app: .*(Not a directory|File exists)/m);
+});
+
+test('Ctrl + wheel and Ctrl + plus do not zoom the page', async (t) => {
+  server.setPage('/chat', `<!doctype html><body style="height:3000px"><script>
+    const size = () => ({w: window.innerWidth, dpr: window.devicePixelRatio});
+    window.__start = size();
+    window.addEventListener('keyup', () => setTimeout(() => ${report('{start: window.__start, now: size()}')}, 300));
+    ${report('{ready: true}')}
+  </script></body>`);
+  start(t);
+  await server.nextReport();
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  await desktop.run('xdotool', ['mousemove', '--window', id, '400', '400']);
+  await desktop.run('xdotool', ['keydown', 'ctrl', 'click', '--repeat', '5', '4', 'key', 'plus', 'key', 'plus', 'keyup', 'ctrl']);
+  const r = await server.nextReport();
+  assert.deepEqual(r.now, r.start);
+});
+
+test('a link with a target opens a window of its own and leaves the main window on its page', async (t) => {
+  server.setPage('/chat', `<!doctype html><a target="_blank" href="/popup" style="position:fixed;inset:0">open</a>
+    <script>${report('{ready: true}')}</script>`);
+  server.setPage('/popup', `<!doctype html><title>popup</title><script>${report('{popup: location.href}')}</script>`);
+  const program = start(t);
+  await server.nextReport();
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1']);
+  assert.equal((await server.nextReport()).popup, 'http://localhost:9003/popup');
+  await waitFor('a second window', async () => (await desktop.programWindows()).length === 2);
+  const loads = program.messages().filter((m) => m.event === 'load-started').map((m) => m.url);
+  assert.deepEqual(loads, ['http://localhost:9003/chat'], 'the main window did not navigate');
+});
+
+test('window.close() removes the page and leaves the main window open', async (t) => {
+  server.setPage('/chat', `<!doctype html><script>setTimeout(() => window.close(), 300)</script>`);
+  const program = start(t);
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  await program.waitMessage((m) => m.event === 'close-by-script');
+  await sleep(500);
+  assert.ok((await desktop.geometry(id)).mapped, 'the main window stays');
+  assert.equal(program.stderr.includes('CRITICAL'), false, program.stderr);
+  await desktop.close(id);
+  assert.equal((await program.waitExit()).code, 0);
+});
+
+test('a missing engine shows the notice; its link opens in the default browser; dismissing it exits 101', async (t) => {
+  // A stand-in default browser that records what it is asked to open.
+  const apps = path.join(desktop.env.XDG_DATA_HOME, 'applications');
+  const opened = path.join(desktop.dir, 'opened.txt');
+  const browser = path.join(desktop.dir, 'browser.sh');
+  await mkdir(apps, { recursive: true });
+  await mkdir(desktop.env.XDG_CONFIG_HOME, { recursive: true });
+  await writeFile(browser, `#!/bin/sh\necho "$1" >> '${opened}'\n`);
+  await chmod(browser, 0o755);
+  await writeFile(path.join(apps, 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
+  await writeFile(path.join(desktop.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
+
+  const program = start(t, { KELVARO_TEST_FAULT: 'missing-runtime' });
+  const dialog = await desktop.waitForWindow(['--onlyvisible', '--name', '^Error$']);
+  await waitFor('the notice texts', () => /notice-text/.test(program.stdout));
+  assert.match(program.stdout, /^notice-title: Error$/m);
+  const text = program.stdout.match(/^notice-text: (.*)$/m)[1];
+  assert.equal(text, 'Could not find the WebView2 Runtime.\\n\\nMake sure it is installed or download it from '
+    + 'https://developer.microsoft.com/microsoft-edge/webview2/\\n\\nYou may have it installed on another user account, '
+    + 'but it is not available for this one.\\n');
+  for (const w of await desktop.programWindows()) {
+    assert.match(await desktop.prop(w, '_NET_WM_NAME'), /"Error"/, 'the notice is the only window');
+  }
+
+  await desktop.run('xdotool', ['windowfocus', '--sync', dialog]);
+  await desktop.run('xdotool', ['key', 'Tab']);
+  await desktop.run('xdotool', ['key', 'Return']);
+  await waitFor('the browser to be started', async () => (await readFile(opened, 'utf8').catch(() => '')).includes('webview2'));
+  assert.equal((await readFile(opened, 'utf8')).trim(), 'https://developer.microsoft.com/microsoft-edge/webview2/');
+  assert.ok((await desktop.search(['--onlyvisible', '--name', '^Error$'])).includes(dialog), 'the notice stays open');
+
+  await desktop.run('xdotool', ['windowfocus', '--sync', dialog]);
+  await desktop.run('xdotool', ['key', 'Escape']);
+  const exit = await program.waitExit();
+  assert.equal(exit.code, 101);
+  assert.match(exit.stderr, /^Failed to setup app: Could not find the webview runtime, make sure it is installed$/m);
+});
