@@ -16,9 +16,9 @@ namespace url = kelvaro::support::url;
 const std::vector<url::Url>& bases() {
     static const std::vector<url::Url> parsed = [] {
         std::vector<url::Url> out;
-        for (const char* text : {"http://user:pass@example.org:81/a/b/c?q#f", "file:///C:/dir/file?q",
-                                 "file://host/share/x", "sc://host/a/b", "sc:opaque path?q#f", "sc:/a/b",
-                                 "about:blank"}) {
+        for (const char* text :
+             {"http://user:pass@example.org:81/a/b/c?q#f", "file:///C:/dir/file?q", "file://host/share/x",
+              "sc://host/a/b", "sc:opaque path?q#f", "sc:/a/b", "about:blank"}) {
             out.push_back(*url::parse(text));
         }
         return out;

@@ -110,14 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"http://0x100000000000000000000000000/", url::UrlError::ipv4_invalid},
                     Failure{"http://a%20b/", url::UrlError::host_invalid_code_point},
                     Failure{"sc://a<b/", url::UrlError::host_invalid_code_point},
-                    Failure{"http://\xC2\xAD/", url::UrlError::domain_to_ascii},     // maps to nothing
-                    Failure{"http://a\xE2\x80\x8D" "b/", url::UrlError::domain_to_ascii}));  // joiner
+                    Failure{"http://\xC2\xAD/", url::UrlError::domain_to_ascii},  // maps to nothing
+                    Failure{"http://a\xE2\x80\x8D"
+                            "b/",
+                            url::UrlError::domain_to_ascii}));  // joiner
 
 TEST(Url, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
     // A lone continuation byte, a truncated sequence and an encoded surrogate.
     EXPECT_EQ(must_parse("http://h/\x80/\xE2\x82/\xED\xA0\x80?\xFF#\xC0").href(),
               "http://h/%EF%BF%BD/%EF%BF%BD/%EF%BF%BD%EF%BF%BD%EF%BF%BD?%EF%BF%BD#%EF%BF%BD");
-    EXPECT_EQ(url::parse("http://a\xFF" "b/").error(), url::UrlError::domain_to_ascii);
+    EXPECT_EQ(url::parse("http://a\xFF"
+                         "b/")
+                  .error(),
+              url::UrlError::domain_to_ascii);
     EXPECT_EQ(url::parse("http://a%FFb/").error(), url::UrlError::domain_to_ascii);
     EXPECT_EQ(must_parse(std::string_view("sc:a\0b", 6)).href(), "sc:a%00b");
 }

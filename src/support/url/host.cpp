@@ -21,13 +21,8 @@ int hex_digit(int c) {
 }
 
 bool is_forbidden_host_code_point(char c) {
-    switch (c) {
-        case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-        case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-            return true;
-        default:
-            return false;
-    }
+    using namespace std::string_view_literals;
+    return "\0\t\n\r #/:<>?@[\\]^|"sv.find(c) != std::string_view::npos;
 }
 
 std::vector<std::string_view> split_dots(std::string_view text) {
@@ -102,7 +97,9 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
     std::size_t piece = 0;
     std::optional<std::size_t> compress;
     std::size_t p = 0;
-    const auto at = [&](std::size_t i) { return i < input.size() ? static_cast<unsigned char>(input[i]) : eof; };
+    const auto at = [&](std::size_t i) {
+        return i < input.size() ? static_cast<unsigned char>(input[i]) : eof;
+    };
 
     if (at(p) == ':') {
         if (at(p + 1) != ':') return std::nullopt;

@@ -13,10 +13,10 @@ namespace {
 const UIDNA* processor() {
     static const UIDNA* const instance = [] {
         UErrorCode status = U_ZERO_ERROR;
-        const UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                                UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                                UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                            &status);
+        const UIDNA* idna =
+            uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                            &status);
         return U_SUCCESS(status) ? idna : nullptr;
     }();
     return instance;
@@ -29,9 +29,9 @@ struct Remap {
     char32_t from, last, to;  // from..last map to to.. in order
 };
 constexpr Remap newer_mappings[] = {
-    {0x04C0, 0x04C0, 0x04CF},   {0x10A0, 0x10C5, 0x2D00},   {0x180E, 0x180E, 0},
-    {0x1E9E, 0x1E9E, 0x00DF},   {0x206A, 0x206F, 0},        {0x2132, 0x2132, 0x214E},
-    {0x2183, 0x2183, 0x2184},   {0x2F868, 0x2F868, 0x36FC}, {0x2F874, 0x2F874, 0x5F53},
+    {0x04C0, 0x04C0, 0x04CF},    {0x10A0, 0x10C5, 0x2D00},   {0x180E, 0x180E, 0},
+    {0x1E9E, 0x1E9E, 0x00DF},    {0x206A, 0x206F, 0},        {0x2132, 0x2132, 0x214E},
+    {0x2183, 0x2183, 0x2184},    {0x2F868, 0x2F868, 0x36FC}, {0x2F874, 0x2F874, 0x5F53},
     {0x2F91F, 0x2F91F, 0x243AB}, {0x2F95F, 0x2F95F, 0x7AEE}, {0x2F9BF, 0x2F9BF, 0x45D7},
 };
 
@@ -105,14 +105,8 @@ std::expected<std::string, UrlError> unicode_to_ascii(std::string_view domain) {
 }
 
 bool is_forbidden_domain_code_point(unsigned char c) {
-    switch (c) {
-        case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '%': case '/':
-        case ':': case '<': case '>': case '?': case '@': case '[': case '\\': case ']':
-        case '^': case '|':
-            return true;
-        default:
-            return c < 0x20 || c == 0x7F;
-    }
+    using namespace std::string_view_literals;
+    return c < 0x20 || c == 0x7F || " #%/:<>?@[\\]^|"sv.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 }  // namespace

@@ -88,12 +88,12 @@ std::string prepare_input(std::string_view input) {
 }  // namespace
 
 class Parser {
-public:
+  public:
     Parser(std::string_view input, const Url* base) : input_(prepare_input(input)), base_(base) {}
 
     std::expected<Url, UrlError> run();
 
-private:
+  private:
     void set_scheme(std::string scheme) {
         url_.scheme_ = std::move(scheme);
         special_ = is_special_scheme(url_.scheme_);
@@ -389,7 +389,8 @@ std::expected<Url, UrlError> Parser::run() {
                         url_.host_kind_ = base_->host_kind_;
                         url_.host_ = base_->host_;
                         const std::string_view drive = first_segment(*base_);
-                        if (!starts_with_windows_drive_letter(rest) && is_normalized_windows_drive_letter(drive)) {
+                        if (!starts_with_windows_drive_letter(rest) &&
+                            is_normalized_windows_drive_letter(drive)) {
                             append_segment(drive);
                         }
                     }

@@ -33,19 +33,19 @@ class Parser;
 }
 
 class Url {
-public:
+  public:
     // The URL API's getters, as a page script reads them.
     [[nodiscard]] std::string href() const;
-    [[nodiscard]] std::string origin() const;      // "null" for an opaque origin
-    [[nodiscard]] std::string protocol() const;    // scheme + ":"
+    [[nodiscard]] std::string origin() const;    // "null" for an opaque origin
+    [[nodiscard]] std::string protocol() const;  // scheme + ":"
     [[nodiscard]] std::string_view username() const { return username_; }
     [[nodiscard]] std::string_view password() const { return password_; }
-    [[nodiscard]] std::string host() const;        // hostname, plus ":" + port when there is one
+    [[nodiscard]] std::string host() const;  // hostname, plus ":" + port when there is one
     [[nodiscard]] std::string_view hostname() const { return host_; }
-    [[nodiscard]] std::string port() const;        // empty for none (a default port is none)
+    [[nodiscard]] std::string port() const;  // empty for none (a default port is none)
     [[nodiscard]] std::string_view pathname() const { return path_; }
-    [[nodiscard]] std::string search() const;      // "" or "?" + query
-    [[nodiscard]] std::string hash() const;        // "" or "#" + fragment
+    [[nodiscard]] std::string search() const;  // "" or "?" + query
+    [[nodiscard]] std::string hash() const;    // "" or "#" + fragment
 
     [[nodiscard]] std::string_view scheme() const { return scheme_; }  // lower case, no ":"
     [[nodiscard]] HostKind host_kind() const { return host_kind_; }
@@ -57,7 +57,7 @@ public:
 
     friend bool operator==(const Url& a, const Url& b) = default;
 
-private:
+  private:
     friend class detail::Parser;
     Url() = default;
 
