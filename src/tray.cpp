@@ -25,7 +25,7 @@ std::expected<void, std::string> setup_tray(shell::App& app) {
         .menu_on_left_click(false)
         .on_menu_event(on_tray_menu_event)
         .on_tray_icon_event(on_tray_icon_event);
-    if (auto icon = std::move(builder).build(app); !icon) return std::unexpected(icon.error());
+    if (auto icon = builder.build(app); !icon) return std::unexpected(icon.error());
     return {};
 }
 

@@ -72,7 +72,7 @@ TrayIconBuilder& TrayIconBuilder::on_tray_icon_event(TrayIconEventHandler handle
     return *this;
 }
 
-std::expected<TrayIcon*, std::string> TrayIconBuilder::build(App& app) && {
+std::expected<TrayIcon*, std::string> TrayIconBuilder::build(App& app) {
     auto& icons = app.tray_icons();
     const std::string id = id_ ? *id_ : icons.unused_id();
     if (!image_) return std::unexpected("the tray icon `" + id + "` has no image");
@@ -113,7 +113,7 @@ std::expected<void, std::string> create_manifest_tray_icon(App& app) {
         .icon_as_template(entry.icon_as_template);
     if (entry.tooltip) builder.tooltip(*entry.tooltip);
     if (entry.title) builder.title(*entry.title);
-    if (auto icon = std::move(builder).build(app); !icon) return std::unexpected(icon.error());
+    if (auto icon = builder.build(app); !icon) return std::unexpected(icon.error());
     return {};
 }
 

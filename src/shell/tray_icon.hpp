@@ -77,8 +77,9 @@ public:
     TrayIconBuilder& on_tray_icon_event(TrayIconEventHandler handler);
 
     // Creates and shows the icon; the application holds it. Fails without an image, when the id
-    // is taken, or when the platform cannot make the icon; nothing is registered then.
-    std::expected<TrayIcon*, std::string> build(App& app) &&;
+    // is taken, or when the platform cannot make the icon; nothing is registered then. Once: the
+    // description is handed over.
+    std::expected<TrayIcon*, std::string> build(App& app);
 
 private:
     std::optional<std::string> id_;

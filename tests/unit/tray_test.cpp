@@ -203,22 +203,23 @@ TEST_F(Tray, WithoutAMainWindowNothingHappens) {
     EXPECT_THAT(platform.log, IsEmpty());
 }
 
-TEST_F(Tray, QuitExitsWithZeroAfterTheHandlerReturns) {
-    build();
-    set_up_tray();
-    platform.while_running = [this](FakePlatform& p) {
-        own->choose("quit");
+TEST(TrayQuit, ExitsWithZeroAfterTheHandlerReturns) {
+    FakePlatform platform;
+    platform.while_running = [](FakePlatform& p) {
+        ASSERT_TRUE(p.tray_icons.back()->choose("quit"));
         p.log.push_back("handler returned");
     };
-    EXPECT_EQ(app->run([](RunEvent) {}), 0);
+    EXPECT_EQ(kelvaro::run_with(platform), 0);
     auto at = [&](const std::string& line) { return std::find(platform.log.begin(), platform.log.end(), line); };
+    ASSERT_NE(at("quit"), platform.log.end());
     EXPECT_LT(at("handler returned"), at("quit"));
-    EXPECT_NE(at("quit"), platform.log.end());
+    EXPECT_EQ(at("destroy " + main_title), platform.log.end());  // nothing closes the window first
 }
 
 TEST_F(Tray, QuitWithTheLoopGoneEndsTheProcessAtOnce) {
     build();
     set_up_tray();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(kelvaro::on_tray_menu_event(app->handle(), {"quit"}), testing::ExitedWithCode(0), "");
 }
 
@@ -243,6 +244,30 @@ TEST(TraySetupFailure, AFailingStepReturnsItsErrorAndLeavesNoIconOrHandler) {
         app->tray_icons().dispatch_menu_event(app->handle(), {"show"});
         EXPECT_THAT(platform.log, IsEmpty());
     }
+}
+
+TEST(TrayShell, EntriesMenusAndIconsRefuseWhatCouldNotBeShownOrToldApart) {
+    EXPECT_TRUE(MenuItem::with_id("a", "Mở Kelvaro", true));
+    EXPECT_EQ(MenuItem::with_id("a", "M\xe1 x", true).error(), "the text of menu item `a` is not UTF-8");
+    EXPECT_EQ(MenuItem::with_id("a", std::string("a\0b", 3), true).error(), "the text of menu item `a` holds a NUL character");
+    auto a = *MenuItem::with_id("a", "one", true);
+    auto b = *MenuItem::with_id("b", "two", false);
+    EXPECT_EQ(Menu::with_items({a, b, a}).error(), "two menu items have the id `a`");
+
+    FakePlatform platform;
+    auto app = std::move(*std::move(*Builder::create(platform)).build(manifest()));
+    const kelvaro::platform::IconImage pixel{std::vector<unsigned char>(4), 1, 1};
+    EXPECT_EQ(TrayIconBuilder("main").icon(pixel).build(*app).error(), "a tray icon with the id `main` already exists");
+    EXPECT_EQ(TrayIconBuilder("x").build(*app).error(), "the tray icon `x` has no image");
+    // Generated ids never take one in use.
+    ASSERT_TRUE(TrayIconBuilder("2").icon(pixel).build(*app));
+    std::vector<std::string> generated;
+    for (int i = 0; i < 2; ++i) {
+        auto icon = TrayIconBuilder().icon(pixel).build(*app);
+        ASSERT_TRUE(icon) << icon.error();
+        generated.push_back((*icon)->id());
+    }
+    EXPECT_THAT(app->tray_icons().ids(), testing::UnorderedElementsAre("main", "2", generated[0], generated[1]));
 }
 
 }  // namespace
