@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/bridge.hpp"
+
 namespace kelvaro::test_hooks {
 
 std::string_view fault() {
@@ -19,10 +21,24 @@ std::string_view fault() {
 
 bool has_fault(std::string_view name) { return !name.empty() && fault() == name; }
 
+namespace {
+constexpr const char* test_commands[] = {"echo", "async_echo", "sized", "stream", "need"};
+}
+
 void apply(manifest::AppManifest& manifest) {
     if (has_fault("deep-link-settings")) manifest.plugins["deep-link"] = {{"desktop", 42}};
     if (has_fault("tray-image")) manifest.tray.image = {nullptr, 0, 0};
     if (has_fault("window-icon")) manifest.default_window_icon = {nullptr, 0, 0};
+#ifdef KELVARO_TEST_HOOKS
+    if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
+    manifest::PermissionGroup group{"kelvaro-test"};
+    for (const char* command : test_commands) {
+        const std::string name = manifest::allow_permission_name(command);
+        group.permissions[name] = manifest::Permission{name, std::nullopt, {command}};
+        manifest.permissions.capabilities.at(0).permissions.push_back("kelvaro-test:" + name);
+    }
+    manifest.permissions.groups["kelvaro-test"] = std::move(group);
+#endif
 }
 
 }  // namespace kelvaro::test_hooks
@@ -55,9 +71,54 @@ void print_line(const nlohmann::json& line) {
 
 }  // namespace
 
+namespace {
+
+bridge::CommandGroup test_group() {
+    using bridge::Answer;
+    using bridge::Invocation;
+    bridge::CommandGroup g("kelvaro-test");
+    auto echo = [](Invocation& c) {
+        if (auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return Answer::bytes(bytes->data);
+        return Answer::json(std::get<nlohmann::json>(c.request.body));
+    };
+    g.sync("echo", echo);
+    g.async("async_echo", echo);
+    g.sync("sized", [](Invocation& c) {
+        auto kind = c.arg<std::string>("kind");
+        if (!kind) return kind.error();
+        auto size = c.arg<std::uint32_t>("size");
+        if (!size) return size.error();
+        if (*kind == "bytes") {
+            std::string bytes(*size, '\0');
+            for (std::uint32_t i = 0; i < *size; ++i) bytes[i] = char(i % 251);
+            return Answer::bytes(std::move(bytes));
+        }
+        if (*kind == "string" && *size >= 2) return Answer::json_text("\"" + std::string(*size - 2, 's') + "\"");
+        if (*kind == "object" && *size >= 8) return Answer::json_text("{\"a\":\"" + std::string(*size - 8, 'o') + "\"}");
+        return Answer::error("bad size request");
+    });
+    g.async("stream", [](Invocation& c) {
+        auto channel = c.channel_arg("channel");
+        if (!channel) return channel.error();
+        auto count = c.arg<std::uint32_t>("count");
+        if (!count) return count.error();
+        for (std::uint32_t i = 0; i < *count; ++i) (*channel)->send(bridge::Body::json(std::to_string(i)));
+        return Answer::json(nullptr);
+    });
+    g.sync("need", [](Invocation& c) {
+        auto value = c.arg<std::uint32_t>("value");
+        if (!value) return value.error();
+        return Answer::json(*value);
+    });
+    return g;
+}
+
+}  // namespace
+
 void install_instruments(shell::App& app) {
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
+    app.bridge().add_group(test_group());
     app.add_init_script("window.__kelvaroTestInjected = (window.__kelvaroTestInjected || 0) + 1;");
     app.register_scheme("echo", [](const std::string& label, platform::HttpRequest request, platform::Responder respond) {
         std::thread([label, request = std::move(request), respond = std::move(respond)] {
@@ -73,7 +134,7 @@ void install_instruments(shell::App& app) {
                      body.dump()});
         }).detach();
     });
-    app.set_message_handler([&app](const std::string& label, const std::string& message, const std::string& url) {
+    app.add_message_handler([&app](const std::string& label, const std::string& message, const std::string& url) {
         print_line({{"message", message}, {"webview", label}, {"url", url}});
         if (message != "eval-order") return;
         if (auto* w = app.window(label); w && w->webview)

@@ -23,7 +23,14 @@ void apply(manifest::AppManifest& manifest);
 // Applies the faults that alter the built application.
 void apply(shell::App& app);
 
-// With KELVARO_TEST_INSTRUMENTS set, gives every web view what the end-to-end tests observe:
+// With KELVARO_TEST_INSTRUMENTS set, adds the command group "kelvaro-test" (permitted for the main
+// window's local content) for what the real groups do not offer the tests:
+//   echo {any}                  answers the payload (bytes payloads as bytes); async_echo the same
+//                               from the worker pool
+//   sized {kind, size}          a JSON object, JSON string or byte answer of exactly `size` bytes
+//   stream {channel, count}     sends `count` messages 0..count-1 on the page channel, then drops it
+//   need {value: u32}           answers `value`, to show the argument errors
+// and gives every web view what the end-to-end tests observe:
 // an injected global `__kelvaroTestInjected` (a count of runs per document); the scheme "echo",
 // which answers each request from another thread with its method, URL, headers and body as JSON;
 // and lines on standard output for every posted message and web view event. A posted

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bridge/bridge.hpp"
 #include "webview/environment.hpp"
 
 namespace kelvaro::shell {
@@ -135,26 +136,28 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webvi
     auto options = webview::webview_options(platform_, manifest_, entry);
     if (!options) return std::unexpected(options.error());
     const std::string label = entry.label;
-    options->init_scripts = init_scripts_;
+    if (script_provider_) options->init_scripts = script_provider_(window.label, label);
+    options->init_scripts.insert(options->init_scripts.end(), init_scripts_.begin(), init_scripts_.end());
     for (const auto& [name, handler] : schemes_)
         options->schemes.emplace_back(name, [handler, label](platform::HttpRequest request, platform::Responder respond) {
             handler(label, std::move(request), std::move(respond));
         });
-    if (on_message_)
-        options->on_message = [this, label](const std::string& message, const std::string& source_url) {
-            on_message_(label, message, source_url);
-        };
+    options->on_message = [this, label](const std::string& message, const std::string& source_url) {
+        for (const auto& handler : message_handlers_) handler(label, message, source_url);
+    };
     options->on_event = [this, label](const platform::WebViewEvent& event) {
         for (const auto& handler : webview_event_handlers_) handler(label, event);
     };
     return platform_.create_webview(*window.native, *options);
 }
 
+void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) { bridge_ = std::move(bridge); }
+
 void App::add_init_script(std::string script) { init_scripts_.push_back(std::move(script)); }
 
 void App::register_scheme(std::string name, SchemeHandler handler) { schemes_.emplace_back(std::move(name), std::move(handler)); }
 
-void App::set_message_handler(MessageHandler handler) { on_message_ = std::move(handler); }
+void App::add_message_handler(MessageHandler handler) { message_handlers_.push_back(std::move(handler)); }
 
 void App::add_webview_event_handler(WebViewEventHandler handler) { webview_event_handlers_.push_back(std::move(handler)); }
 

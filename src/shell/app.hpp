@@ -15,6 +15,10 @@
 #include "shell/tray_icon.hpp"
 #include "shell/window.hpp"
 
+namespace kelvaro::bridge {
+class Bridge;
+}
+
 namespace kelvaro::shell {
 
 class App;
@@ -79,8 +83,14 @@ public:
                                               const std::string& source_url)>;
     using WebViewEventHandler = std::function<void(const std::string& webview_label, const platform::WebViewEvent&)>;
     void add_init_script(std::string script);
+    // Scripts injected before the ones added with add_init_script, given the window and web view labels.
+    using ScriptProvider = std::function<std::vector<std::string>(const std::string& window, const std::string& webview)>;
+    void set_script_provider(ScriptProvider provider) { script_provider_ = std::move(provider); }
+    // The page bridge, owned for the life of the application; null until the build sets it.
+    void set_bridge(std::unique_ptr<bridge::Bridge> bridge);
+    [[nodiscard]] bridge::Bridge& bridge() { return *bridge_; }
     void register_scheme(std::string name, SchemeHandler handler);
-    void set_message_handler(MessageHandler handler);
+    void add_message_handler(MessageHandler handler);
     void add_webview_event_handler(WebViewEventHandler handler);
     // Whether the web engine answered at start.
     [[nodiscard]] bool webview_runtime_present() const { return webview_runtime_present_; }
@@ -97,6 +107,7 @@ private:
     manifest::AppManifest manifest_;
     std::string invoke_key_;
     std::vector<std::unique_ptr<Integration>> integrations_;
+    std::unique_ptr<bridge::Bridge> bridge_;
     SetupHook setup_;
     std::function<void(RunEvent)> on_event_;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
@@ -105,8 +116,9 @@ private:
     std::optional<int> exit_status_;
     bool webview_runtime_present_ = false;
     std::vector<std::string> init_scripts_;
+    ScriptProvider script_provider_;
     std::vector<std::pair<std::string, SchemeHandler>> schemes_;
-    MessageHandler on_message_;
+    std::vector<MessageHandler> message_handlers_;
     std::vector<WebViewEventHandler> webview_event_handlers_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "bridge/bridge.hpp"
+#include "shell/core_commands.hpp"
 #include "support/z85.hpp"
 
 namespace kelvaro::shell {
@@ -33,6 +35,11 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppMan
     auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(integrations_),
                                      std::move(setup_));
     app->set_webview_runtime_present(platform_->probe_webview_runtime());
+    auto table = bridge::resolve_permission_table(app->manifest().permissions);
+    if (!table) return std::unexpected("invalid permission data: " + table.error());
+    app->set_bridge(std::make_unique<bridge::Bridge>(*app, std::move(*table)));
+    app->bridge().install();
+    register_core_groups(*app, app->bridge());
     if (auto r = create_manifest_tray_icon(*app); !r) return std::unexpected(r.error());
     if (auto r = app->initialize_integrations(); !r) return std::unexpected(r.error());
     return app;

@@ -1,0 +1,63 @@
+#pragma once
+// The page bridge: receives calls from the page over the "ipc" scheme and the message channel,
+// checks them, runs the command of the named group and delivers the answer.
+// Main thread, except where a member says otherwise.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bridge/commands.hpp"
+#include "bridge/permission_check.hpp"
+#include "bridge/request.hpp"
+#include "platform/webview.hpp"
+#include "support/task_runner.hpp"
+#include "support/url/url.hpp"
+
+namespace kelvaro::shell {
+class App;
+}
+
+namespace kelvaro::bridge {
+
+class Bridge {
+public:
+    Bridge(shell::App& app, PermissionTable table);
+    ~Bridge();
+
+    // Registers the "ipc" and asset schemes, the message handler and the injected scripts on the
+    // application, for every web view made afterwards. `group_scripts` run after the bridge's own.
+    void install();
+    void add_group(CommandGroup group);
+    // A page script of a command group, injected after the bridge's own scripts.
+    void add_page_script(std::string script);
+
+    void handle_scheme_request(const std::string& webview, platform::HttpRequest request, platform::Responder respond);
+    void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
+
+    // Any thread: evaluates `script` in the web view labelled `webview` on the main thread.
+    void evaluate(const std::string& webview, std::string script);
+    // Any thread: a page channel of `webview` with callback `id`.
+    std::shared_ptr<PageChannel> page_channel(const std::string& webview, std::uint32_t id);
+
+    // Whether `url` counts as the application's own content.
+    [[nodiscard]] OriginClass origin_class(std::string_view url) const;
+    [[nodiscard]] const PermissionChecker& permissions() const { return checker_; }
+    support::TaskRunner& workers() { return workers_; }
+
+    // The page scripts in injection order, for a web view labelled `webview` in window `window`.
+    [[nodiscard]] std::vector<std::string> injected_scripts(const std::string& window, const std::string& webview) const;
+
+private:
+    using Reply = std::function<void(Answer)>;
+    void route(const std::string& webview, InvokeRequest request, Reply reply);
+    void answer_message(const std::string& webview, const InvokeRequest& request, bool blocked, Answer answer);
+    Answer fetch(const InvokeRequest& request) const;
+
+    shell::App& app_;
+    PermissionChecker checker_;
+    std::map<std::string, CommandGroup, std::less<>> groups_;
+    std::vector<std::string> page_scripts_;
+    support::TaskRunner workers_;
+};
+
+}  // namespace kelvaro::bridge

@@ -1,0 +1,121 @@
+#pragma once
+// Command groups: named sets of commands the page may call, with typed readers of their arguments.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/delivery.hpp"
+#include "bridge/invoke.hpp"
+
+namespace kelvaro::shell {
+class App;
+}
+
+namespace kelvaro::bridge {
+
+class Bridge;
+
+// One call of a command: its context (never read from the payload) and its arguments.
+// Lives for the duration of the command, on the thread that runs it.
+struct Invocation {
+    shell::App& app;
+    Bridge& bridge;
+    std::string window;   // label of the calling window
+    std::string webview;  // label of the calling web view
+    std::string command;  // short name, without the group
+    InvokeRequest request;
+
+    // The payload member `key`: missing, a bytes payload, or the wrong type fail with the texts
+    // the page receives.
+    template <typename T>
+    std::expected<T, Answer> arg(std::string_view key) const;
+    // Like arg(), but absent or null gives nothing.
+    template <typename T>
+    std::expected<std::optional<T>, Answer> optional_arg(std::string_view key) const;
+    // A channel argument ("__CHANNEL__:<id>") as a page channel of the calling web view.
+    std::expected<std::shared_ptr<PageChannel>, Answer> channel_arg(std::string_view key) const;
+
+private:
+    std::expected<const nlohmann::json*, Answer> member(std::string_view key, bool required) const;
+    Answer invalid(std::string_view key, std::string_view detail) const;
+    template <typename T>
+    std::expected<T, Answer> convert(std::string_view key, const nlohmann::json& value) const;
+};
+
+struct Command {
+    bool async = false;  // runs on the worker pool and answers from there
+    std::function<Answer(Invocation&)> run;
+};
+
+class CommandGroup {
+public:
+    explicit CommandGroup(std::string name) : name_(std::move(name)) {}
+    CommandGroup& sync(std::string command, std::function<Answer(Invocation&)> run);
+    CommandGroup& async(std::string command, std::function<Answer(Invocation&)> run);
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] const Command* find(std::string_view command) const;
+
+private:
+    std::string name_;
+    std::map<std::string, Command, std::less<>> commands_;
+};
+
+// Member readers' detail for a value of the wrong type: "invalid type: <what it is>, expected <what>".
+std::string type_mismatch(const nlohmann::json& value, std::string_view expected);
+// "integer `-1`", "string \"x\"", ...
+std::string describe_json(const nlohmann::json& value);
+
+template <typename T>
+std::expected<T, Answer> Invocation::convert(std::string_view key, const nlohmann::json& v) const {
+    if constexpr (std::is_same_v<T, nlohmann::json>) {
+        return v;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!v.is_boolean()) return std::unexpected(invalid(key, type_mismatch(v, "a boolean")));
+        return v.get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!v.is_string()) return std::unexpected(invalid(key, type_mismatch(v, "a string")));
+        return v.get<std::string>();
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (!v.is_number()) return std::unexpected(invalid(key, type_mismatch(v, "f64")));
+        return v.get<double>();
+    } else if constexpr (std::is_integral_v<T>) {
+        constexpr bool is_signed = std::is_signed_v<T>;
+        const std::string name = (is_signed ? "i" : "u") + std::to_string(sizeof(T) * 8);
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max()))
+            return T(v.get<std::uint64_t>());
+        if (is_signed && v.is_number_integer() && v.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
+            v.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
+            return T(v.get<std::int64_t>());
+        if (v.is_number_integer())
+            return std::unexpected(invalid(key, "invalid value: " + describe_json(v) + ", expected " + name));
+        return std::unexpected(invalid(key, type_mismatch(v, name)));
+    } else {
+        static_assert(sizeof(T) == 0, "no reader for this argument type");
+    }
+}
+
+template <typename T>
+std::expected<T, Answer> Invocation::arg(std::string_view key) const {
+    auto m = member(key, true);
+    if (!m) return std::unexpected(m.error());
+    return convert<T>(key, **m);
+}
+
+template <typename T>
+std::expected<std::optional<T>, Answer> Invocation::optional_arg(std::string_view key) const {
+    auto m = member(key, false);
+    if (!m) return std::unexpected(m.error());
+    if (!*m || (*m)->is_null()) return std::optional<T>{};
+    auto v = convert<T>(key, **m);
+    if (!v) return std::unexpected(v.error());
+    return std::optional<T>(std::move(*v));
+}
+
+}  // namespace kelvaro::bridge

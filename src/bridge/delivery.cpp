@@ -1,0 +1,106 @@
+#include "bridge/delivery.hpp"
+
+#include "bridge/fixed_names.hpp"
+#include "support/json_reader.hpp"
+
+namespace kelvaro::bridge {
+namespace {
+
+const std::string bridge_object = "window." + std::string(names::internals_object);
+
+// A script that fetches cached entry `data_id` and hands the response to `on_response`, a function
+// expression of one argument.
+std::string fetch_script(std::uint32_t data_id, const std::string& on_response) {
+    return bridge_object + ".invoke('" + std::string(names::fetch_command) + "', null, {headers: {'" +
+           std::string(names::channel_id_header) + "': '" + std::to_string(data_id) + "'}}).then(" + on_response +
+           ").catch(console.error)";
+}
+
+}  // namespace
+
+std::string write_value(std::string_view json) {
+    if (json.size() <= json_parse_threshold || (json.front() != '{' && json.front() != '[')) return std::string(json);
+    std::string out = "JSON.parse('";
+    out.reserve(json.size() + json.size() / 16 + 16);
+    for (char c : json) {
+        if (c == '\\' || c == '\'') out += '\\';
+        out += c;
+    }
+    out += "')";
+    if (out.size() >= script_size_limit) return std::string(json);
+    return out;
+}
+
+std::string write_bytes(std::string_view bytes) {
+    std::string out = "new Uint8Array([";
+    out.reserve(bytes.size() * 4 + 24);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(static_cast<unsigned char>(bytes[i]));
+    }
+    out += "]).buffer";
+    return out;
+}
+
+std::string run_callback_script(std::uint32_t id, std::string_view value_script) {
+    std::string out = bridge_object + ".runCallback(" + std::to_string(id) + ", ";
+    out += value_script;
+    out += ")";
+    return out;
+}
+
+ChannelCache& ChannelCache::instance() {
+    static ChannelCache cache;
+    return cache;
+}
+
+std::uint32_t ChannelCache::store(Body body) {
+    const std::uint32_t id = next_id_.fetch_add(1);
+    std::lock_guard lock(mutex_);
+    entries_.insert_or_assign(id, std::move(body));
+    return id;
+}
+
+std::optional<Body> ChannelCache::take(std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    auto node = entries_.extract(id);
+    if (node.empty()) return std::nullopt;
+    return std::move(node.mapped());
+}
+
+std::string callback_channel_script(std::uint32_t id, Body body) {
+    if (!body.is_bytes && body.data.size() < direct_json_limit) return run_callback_script(id, write_value(body.data));
+    if (body.is_bytes && body.data.size() < direct_bytes_limit) return run_callback_script(id, write_bytes(body.data));
+    const std::uint32_t data_id = ChannelCache::instance().store(std::move(body));
+    return fetch_script(data_id, "function (response) { " + run_callback_script(id, "response") + " }");
+}
+
+std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view value) {
+    constexpr std::string_view prefix = "__CHANNEL__:";
+    std::uint32_t id = 0;
+    if (!value.starts_with(prefix) || !support::parse_u32(value.substr(prefix.size()), id))
+        return std::unexpected("invalid channel value `" + std::string(value) +
+                               "`, expected a string in the `__CHANNEL__:ID` format");
+    return id;
+}
+
+void PageChannel::send(Body body) {
+    const std::string index = std::to_string(next_index_.fetch_add(1));
+    std::string script;
+    if (!body.is_bytes && body.data.size() < direct_json_limit) {
+        script = run_callback_script(id_, "{message: " + write_value(body.data) + ", index: " + index + "}");
+    } else if (body.is_bytes && body.data.size() < direct_bytes_limit) {
+        script = run_callback_script(id_, "{message: " + write_bytes(body.data) + ", index: " + index + "}");
+    } else {
+        const std::uint32_t data_id = ChannelCache::instance().store(std::move(body));
+        script = fetch_script(data_id, "function (response) { " +
+                                           run_callback_script(id_, "{message: response, index: " + index + "}") + " }");
+    }
+    evaluate_(std::move(script));
+}
+
+PageChannel::~PageChannel() {
+    evaluate_(run_callback_script(id_, "{end: true, index: " + std::to_string(next_index_.load()) + "}"));
+}
+
+}  // namespace kelvaro::bridge

@@ -1,0 +1,74 @@
+#pragma once
+// Answers and streams written as scripts for the page, and the cache for values too large for that.
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvaro::bridge {
+
+// A value on its way to the page: JSON text or raw bytes.
+struct Body {
+    bool is_bytes = false;
+    std::string data;
+    static Body json(std::string text) { return {false, std::move(text)}; }
+    static Body bytes(std::string data) { return {true, std::move(data)}; }
+};
+
+inline constexpr std::size_t json_parse_threshold = 10240;
+inline constexpr std::size_t direct_json_limit = 8192;
+inline constexpr std::size_t direct_bytes_limit = 1024;
+inline constexpr std::size_t script_size_limit = 1073741822;  // 2^30 - 2
+
+// The JSON text as script text: large objects and arrays as JSON.parse('...').
+std::string write_value(std::string_view json);
+// `new Uint8Array([..]).buffer`
+std::string write_bytes(std::string_view bytes);
+// The script that runs the page callback `id` with `value_script`.
+std::string run_callback_script(std::uint32_t id, std::string_view value_script);
+
+// Bodies parked for the page to fetch. Process-wide; safe from any thread.
+class ChannelCache {
+public:
+    static ChannelCache& instance();
+    std::uint32_t store(Body body);
+    std::optional<Body> take(std::uint32_t id);
+
+private:
+    std::atomic<std::uint32_t> next_id_{0};
+    std::mutex mutex_;
+    std::map<std::uint32_t, Body> entries_;
+};
+
+// The script that answers callback `id` with `body`: directly when small, else by caching it and
+// having the page fetch it.
+std::string callback_channel_script(std::uint32_t id, Body body);
+
+// A page function that receives a stream of messages, each with its index. Safe from any thread;
+// `evaluate` must be too. Dropping the last reference sends the end message.
+class PageChannel {
+public:
+    using Evaluate = std::function<void(std::string script)>;
+    PageChannel(std::uint32_t id, Evaluate evaluate) : id_(id), evaluate_(std::move(evaluate)) {}
+    ~PageChannel();
+    PageChannel(const PageChannel&) = delete;
+    PageChannel& operator=(const PageChannel&) = delete;
+
+    // "__CHANNEL__:<u32>" to its callback identifier.
+    static std::expected<std::uint32_t, std::string> parse(std::string_view value);
+    [[nodiscard]] std::uint32_t id() const { return id_; }
+    void send(Body body);
+
+private:
+    std::uint32_t id_;
+    Evaluate evaluate_;
+    std::atomic<std::uint32_t> next_index_{0};
+};
+
+}  // namespace kelvaro::bridge

@@ -1,0 +1,165 @@
+#include "bridge/request.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "bridge/fixed_names.hpp"
+#include "support/json_reader.hpp"
+#include "support/url/percent_encode.hpp"
+#include "support/url/url.hpp"
+
+namespace kelvaro::bridge {
+namespace {
+
+using nlohmann::json;
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+const std::string* find_header(const platform::Headers& headers, std::string_view name) {
+    for (const auto& [n, v] : headers)
+        if (same_name(n, name)) return &v;
+    return nullptr;
+}
+
+bool is_token(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum((unsigned char)c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    });
+}
+
+// The essence ("type/subtype", lower case) of a media type, or nothing.
+std::optional<std::string> media_type_essence(std::string_view value) {
+    auto essence = value.substr(0, value.find(';'));
+    while (!essence.empty() && (essence.back() == ' ' || essence.back() == '\t')) essence.remove_suffix(1);
+    while (!essence.empty() && (essence.front() == ' ' || essence.front() == '\t')) essence.remove_prefix(1);
+    auto slash = essence.find('/');
+    if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) || !is_token(essence.substr(slash + 1)))
+        return std::nullopt;
+    std::string out(essence);
+    for (auto& c : out) c = char(std::tolower((unsigned char)c));
+    return out;
+}
+
+std::expected<std::uint32_t, std::string> id_header(const platform::Headers& headers, std::string_view name) {
+    const std::string* value = find_header(headers, name);
+    if (!value) return std::unexpected("missing " + std::string(name) + " header");
+    if (!support::is_utf8(*value)) return std::unexpected(std::string(name) + " header value must be a string");
+    std::uint32_t id = 0;
+    if (!support::parse_u32(*value, id)) return std::unexpected(std::string(name) + " header value must be a numeric string");
+    return id;
+}
+
+}  // namespace
+
+const std::string* InvokeRequest::header(std::string_view name) const { return find_header(headers, name); }
+
+std::expected<InvokeRequest, std::string> parse_scheme_request(const platform::HttpRequest& http) {
+    InvokeRequest request;
+    // 1. the command: the path without its leading "/", percent-decoded
+    auto url = support::url::parse(http.url);
+    std::string_view path = url ? url->pathname() : std::string_view(http.url);
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    request.cmd = support::url::detail::percent_decode(path);
+
+    // 2. content type
+    std::string content_type = "application/octet-stream";
+    if (const std::string* value = find_header(http.headers, "Content-Type")) {
+        auto essence = media_type_essence(*value);
+        if (!essence) return std::unexpected("unknown content type");
+        content_type = *essence;
+    }
+
+    // 3. invoke key
+    const std::string* key = find_header(http.headers, names::invoke_key_header);
+    if (!key) return std::unexpected("missing " + std::string(names::invoke_key_header) + " header");
+    if (!support::is_utf8(*key)) return std::unexpected(std::string(names::invoke_key_header) + " header value must be a string");
+    request.invoke_key = *key;
+
+    // 4. origin
+    const std::string* origin = find_header(http.headers, "Origin");
+    if (!origin) return std::unexpected("missing Origin header");
+    if (!support::is_utf8(*origin)) return std::unexpected("Origin header value must be a string");
+    auto origin_url = support::url::parse(*origin);
+    if (!origin_url) return std::unexpected("Origin header is not a valid URL");
+    request.url = origin_url->href();
+
+    // 5., 6. callback and error identifiers
+    auto callback = id_header(http.headers, names::callback_header);
+    if (!callback) return std::unexpected(callback.error());
+    auto error = id_header(http.headers, names::error_header);
+    if (!error) return std::unexpected(error.error());
+    request.callback = *callback;
+    request.error = *error;
+
+    // 7. body
+    if (content_type == "application/octet-stream") {
+        request.body = Bytes{http.body};
+    } else if (content_type == "application/json") {
+        if (http.body.empty()) {
+            request.body = json::object();
+        } else {
+            auto parsed = support::parse_json_strict(http.body);
+            if (!parsed) return std::unexpected(parsed.error());
+            request.body = std::move(*parsed);
+        }
+    } else {
+        return std::unexpected("content type " + content_type + " is not implemented");
+    }
+    request.headers = http.headers;
+    return request;
+}
+
+std::expected<PostedCall, std::string> parse_posted_message(std::string_view text, std::string_view source_url) {
+    auto parsed = support::parse_json_strict(text);
+    if (!parsed) return std::unexpected(parsed.error());
+    const json& m = *parsed;
+    if (!m.is_object()) return std::unexpected("invalid type: " + support::describe_json(m) + ", expected struct Message");
+
+    PostedCall call;
+    InvokeRequest& r = call.request;
+    auto member = [&](std::string_view name) -> std::expected<const json*, std::string> {
+        auto it = m.find(name);
+        if (it == m.end()) return std::unexpected("missing field `" + std::string(name) + "`");
+        return &*it;
+    };
+    auto cmd = member("cmd");
+    if (!cmd) return std::unexpected(cmd.error());
+    if (!(*cmd)->is_string()) return std::unexpected("invalid type: " + support::describe_json(**cmd) + ", expected a string");
+    r.cmd = (*cmd)->get<std::string>();
+    for (auto [name, field] : {std::pair{"callback", &r.callback}, std::pair{"error", &r.error}}) {
+        auto v = member(name);
+        if (!v) return std::unexpected(v.error());
+        if (!(*v)->is_number_unsigned() || (*v)->get<std::uint64_t>() > 0xffffffffu)
+            return std::unexpected("invalid value: " + support::describe_json(**v) + ", expected u32");
+        *field = (*v)->get<std::uint32_t>();
+    }
+    auto payload = member("payload");
+    if (!payload) return std::unexpected(payload.error());
+    r.body = **payload;
+    auto key = member(names::invoke_key_field);
+    if (!key) return std::unexpected(key.error());
+    if (!(*key)->is_string()) return std::unexpected("invalid type: " + support::describe_json(**key) + ", expected a string");
+    r.invoke_key = (*key)->get<std::string>();
+
+    if (auto it = m.find("options"); it != m.end() && !it->is_null()) {
+        if (!it->is_object()) return std::unexpected("invalid type: " + support::describe_json(*it) + ", expected struct Options");
+        if (auto h = it->find("headers"); h != it->end() && !h->is_null()) {
+            if (!h->is_object()) return std::unexpected("invalid type: " + support::describe_json(*h) + ", expected a map");
+            for (const auto& [name, value] : h->items()) {
+                if (!value.is_string()) return std::unexpected("invalid type: " + support::describe_json(value) + ", expected a string");
+                r.headers.emplace_back(name, value.get<std::string>());
+            }
+        }
+        if (auto b = it->find("customProtocolIpcBlocked"); b != it->end() && !b->is_null()) {
+            if (!b->is_boolean()) return std::unexpected("invalid type: " + support::describe_json(*b) + ", expected a boolean");
+            call.custom_protocol_blocked = b->get<bool>();
+        }
+    }
+    r.url = std::string(source_url);
+    return call;
+}
+
+}  // namespace kelvaro::bridge

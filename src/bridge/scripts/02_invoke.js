@@ -1,0 +1,52 @@
+// The transport: the "ipc" custom scheme first; after its first failure in this document, the
+// message channel. Filled in by the host: the invoke key, the OS name and the payload encoder.
+(function () {
+  var bridge = window.__SASH_BRIDGE__;
+  var invokeKey = __INVOKE_KEY__;
+  var osName = __OS_NAME__;
+  var encoder = __ENCODER__;
+  var schemeFailed = false;
+
+  function sendByMessage(message) {
+    var options = Object.assign({}, message.options, { customProtocolIpcBlocked: schemeFailed });
+    var data = { cmd: message.cmd, callback: message.callback, error: message.error, options: options, payload: message.payload };
+    data.__sashInvokeKey = invokeKey;
+    window.ipc.postMessage(encoder.serialize(data));
+  }
+
+  function decode(response) {
+    var type = (response.headers.get('Content-Type') || '').split(',')[0].trim();
+    if (type === 'application/json') return response.json();
+    if (type === 'text/plain') return response.text();
+    return response.arrayBuffer();
+  }
+
+  function sendByScheme(message) {
+    var encoded = encoder.encode(message.payload);
+    var headers = new Headers((message.options && message.options.headers) || {});
+    headers.set('Content-Type', encoded.contentType);
+    headers.set('Sash-Callback', String(message.callback));
+    headers.set('Sash-Error', String(message.error));
+    headers.set('Sash-Invoke-Key', invokeKey);
+    fetch(bridge.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: encoded.body, headers: headers })
+      .then(function (response) {
+        var id = response.headers.get('Sash-Response') === 'ok' ? message.callback : message.error;
+        return decode(response).then(function (value) { return { id: id, value: value }; });
+      })
+      .then(function (answer) {
+        bridge.runCallback(answer.id, answer.value);
+      }, function (e) {
+        console.warn('IPC custom protocol failed, falling back to the message channel for this page', e);
+        schemeFailed = true;
+        sendByMessage(message);
+      });
+  }
+
+  Object.defineProperty(bridge, 'postMessage', {
+    value: function (message) {
+      if (schemeFailed) sendByMessage(message);
+      else sendByScheme(message);
+    }
+  });
+  Object.defineProperty(bridge, '__osName', { value: osName });
+})();

@@ -1,0 +1,67 @@
+// The bridge bundle: prototype freeze, pattern, ipc, callbacks and invoke, event dispatcher.
+(function () {
+  var bridge = window.__SASH_BRIDGE__;
+  function define(name, value) { Object.defineProperty(bridge, name, { value: value }); }
+
+  /* prototype freeze */
+  __FREEZE_PROTOTYPE__
+
+  /* pattern */
+  function deepFreeze(object) {
+    Object.getOwnPropertyNames(object).forEach(function (name) {
+      var value = object[name];
+      if (value && typeof value === 'object') deepFreeze(value);
+    });
+    return Object.freeze(object);
+  }
+  define('__SASH_PATTERN__', deepFreeze({ pattern: 'brownfield' }));
+
+  /* ipc: the brownfield pattern hands every message to the transport unchanged */
+  define('ipc', Object.freeze(function (message) { bridge.postMessage(message); }));
+
+  /* core */
+  var osName = bridge.__osName;
+  define('convertFileSrc', function (filePath, protocol) {
+    protocol = protocol === undefined ? 'asset' : protocol;
+    var path = encodeURIComponent(filePath);
+    return osName === 'windows' ? 'http://' + protocol + '.localhost/' + path : protocol + '://localhost/' + path;
+  });
+
+  var callbacks = new Map();
+  define('callbacks', callbacks);
+  define('transformCallback', function (callback, once) {
+    var id;
+    do { id = window.crypto.getRandomValues(new Uint32Array(1))[0]; } while (callbacks.has(id));
+    callbacks.set(id, once ? function (data) { callbacks.delete(id); return callback && callback(data); } : callback);
+    return id;
+  });
+  define('unregisterCallback', function (id) { callbacks.delete(id); });
+  define('runCallback', function (id, data) {
+    var callback = callbacks.get(id);
+    if (callback) callback(data);
+    else console.warn('[bridge] could not find callback id ' + id + '; the page may have reloaded while a call was pending');
+  });
+
+  var queue = [];
+  var poller = null;
+  define('invoke', function (cmd, payload, options) {
+    if (payload === undefined) payload = {};
+    return new Promise(function (resolve, reject) {
+      var callback = bridge.transformCallback(function (result) { resolve(result); bridge.unregisterCallback(error); }, true);
+      var error = bridge.transformCallback(function (e) { reject(e); bridge.unregisterCallback(callback); }, true);
+      var send = function () { bridge.ipc({ cmd: cmd, callback: callback, error: error, payload: payload, options: options }); };
+      if (bridge.ipc) return send();
+      queue.push(send);
+      if (poller === null) {
+        poller = setInterval(function () {
+          if (!bridge.ipc) return;
+          clearInterval(poller);
+          queue.splice(0).forEach(function (s) { s(); });
+        }, 50);
+      }
+    });
+  });
+
+  /* event listener dispatcher */
+  __EVENT_DISPATCHER__
+})();

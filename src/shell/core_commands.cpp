@@ -1,0 +1,94 @@
+#include "shell/core_commands.hpp"
+
+#include "bridge/fixed_names.hpp"
+#include "shell/app.hpp"
+
+namespace kelvaro::shell {
+namespace {
+
+using bridge::Answer;
+using bridge::CommandGroup;
+using bridge::Invocation;
+using nlohmann::json;
+
+// 27 bytes the installer builder overwrites in the executable with the package kind it produced.
+// volatile: the mark must stay in the binary as written, and be read from there.
+volatile const char bundle_mark[28] = "__SASH_BUNDLE_TYPE_VAR_NSS_";
+
+// The window an invocation names by `label`, or the calling window.
+std::expected<Window*, Answer> target_window(Invocation& call) {
+    auto label = call.optional_arg<std::string>("label");
+    if (!label) return std::unexpected(label.error());
+    const std::string name = label->value_or(call.window);
+    auto* w = call.app.window(name);
+    if (!w) return std::unexpected(Answer::error("window not found"));
+    return w;
+}
+
+CommandGroup app_group() {
+    CommandGroup g("app");
+    g.sync("version", [](Invocation& c) { return Answer::json(c.app.manifest().version.to_string()); });
+    g.sync("name", [](Invocation& c) { return Answer::json(c.app.manifest().product_name); });
+    g.sync("identifier", [](Invocation& c) { return Answer::json(c.app.manifest().identifier); });
+    g.sync("sash_version", [](Invocation&) { return Answer::json(bridge::names::shell_version); });
+    g.sync("bundle_type", [](Invocation&) {
+        auto type = bundle_type();
+        return type.empty() ? Answer::json(nullptr) : Answer::json(type);
+    });
+    return g;
+}
+
+CommandGroup window_group() {
+    CommandGroup g("window");
+    g.sync("title", [](Invocation& c) {
+        auto w = target_window(c);
+        if (!w) return w.error();
+        return Answer::json((*w)->native->title());
+    });
+    return g;
+}
+
+CommandGroup webview_group() {
+    CommandGroup g("webview");
+    g.sync("get_all_webviews", [](Invocation& c) {
+        json list = json::array();
+        for (const auto& label : c.app.window_labels())
+            if (auto* w = c.app.window(label); w && w->webview) list.push_back({{"windowLabel", label}, {"label", label}});
+        return Answer::json(list);
+    });
+    return g;
+}
+
+CommandGroup image_group() {
+    CommandGroup g("image");
+    g.sync("from_bytes", [](Invocation&) {
+        return Answer::error("making an image from bytes needs ICO or PNG decoding support, which this program is built without");
+    });
+    g.sync("from_path", [](Invocation&) {
+        return Answer::error("making an image from a path needs ICO or PNG decoding support, which this program is built without");
+    });
+    return g;
+}
+
+}  // namespace
+
+std::string_view bundle_type() {
+    char mark[28];
+    for (int i = 0; i < 28; ++i) mark[i] = bundle_mark[i];
+    const std::string_view m(mark, 27);
+    if (m.ends_with("_DEB")) return "deb";
+    if (m.ends_with("_RPM")) return "rpm";
+    if (m.ends_with("_APP")) return "appimage";
+    if (m.ends_with("_MSI")) return "msi";
+    if (m.ends_with("_NSS_")) return "nsis";
+    return {};
+}
+
+void register_core_groups(App&, bridge::Bridge& bridge) {
+    bridge.add_group(app_group());
+    bridge.add_group(window_group());
+    bridge.add_group(webview_group());
+    bridge.add_group(image_group());
+}
+
+}  // namespace kelvaro::shell
