@@ -47,6 +47,8 @@ namespace kelvaro::test_hooks {
 
 void apply(shell::App& app) {
     if (has_fault("missing-runtime")) app.set_webview_runtime_present(false);
+    // Without its scheme every bridge call fails over to the message channel.
+    if (has_fault("ipc-scheme-down")) app.unregister_scheme("ipc");
 }
 
 namespace {
@@ -120,6 +122,8 @@ void install_instruments(shell::App& app) {
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
     app.bridge().add_group(test_group());
     app.add_init_script("window.__kelvaroTestInjected = (window.__kelvaroTestInjected || 0) + 1;");
+    // Lets test pages post calls of their own through the message channel, and forge wrong keys.
+    app.add_init_script("window.__kelvaroTestInvokeKey = " + nlohmann::json(app.invoke_key()).dump() + ";");
     app.register_scheme("echo", [](const std::string& label, platform::HttpRequest request, platform::Responder respond) {
         std::thread([label, request = std::move(request), respond = std::move(respond)] {
             nlohmann::json headers = nlohmann::json::object();

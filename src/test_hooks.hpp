@@ -15,6 +15,7 @@ namespace kelvaro::test_hooks {
 //   "tray-image"         the manifest's tray entry has no image, so its icon cannot be made
 //   "window-icon"        there is no default window icon, so the program's tray icon cannot be made
 //   "missing-runtime"    the web engine probe answers that there is no engine
+//   "ipc-scheme-down"    the bridge's "ipc" scheme is not served, so pages fall back to the message channel
 std::string_view fault();
 bool has_fault(std::string_view name);
 
@@ -30,7 +31,8 @@ void apply(shell::App& app);
 //   sized {kind, size}          a JSON object, JSON string or byte answer of exactly `size` bytes
 //   stream {channel, count}     sends `count` messages 0..count-1 on the page channel, then drops it
 //   need {value: u32}           answers `value`, to show the argument errors
-// and gives every web view what the end-to-end tests observe:
+// and gives every web view what the end-to-end tests observe: the invoke key as
+// `__kelvaroTestInvokeKey`;
 // an injected global `__kelvaroTestInjected` (a count of runs per document); the scheme "echo",
 // which answers each request from another thread with its method, URL, headers and body as JSON;
 // and lines on standard output for every posted message and web view event. A posted

@@ -155,7 +155,14 @@ void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) { bridge_ = std::mo
 
 void App::add_init_script(std::string script) { init_scripts_.push_back(std::move(script)); }
 
-void App::register_scheme(std::string name, SchemeHandler handler) { schemes_.emplace_back(std::move(name), std::move(handler)); }
+void App::register_scheme(std::string name, SchemeHandler handler) {
+    unregister_scheme(name);
+    schemes_.emplace_back(std::move(name), std::move(handler));
+}
+
+void App::unregister_scheme(std::string_view name) {
+    std::erase_if(schemes_, [&](const auto& scheme) { return scheme.first == name; });
+}
 
 void App::add_message_handler(MessageHandler handler) { message_handlers_.push_back(std::move(handler)); }
 

@@ -89,7 +89,9 @@ public:
     // The page bridge, owned for the life of the application; null until the build sets it.
     void set_bridge(std::unique_ptr<bridge::Bridge> bridge);
     [[nodiscard]] bridge::Bridge& bridge() { return *bridge_; }
+    // A later registration of the same name replaces the earlier one.
     void register_scheme(std::string name, SchemeHandler handler);
+    void unregister_scheme(std::string_view name);
     void add_message_handler(MessageHandler handler);
     void add_webview_event_handler(WebViewEventHandler handler);
     // Whether the web engine answered at start.
