@@ -49,6 +49,7 @@ void apply(shell::App& app) {
     if (has_fault("missing-runtime")) app.set_webview_runtime_present(false);
     // Without its scheme every bridge call fails over to the message channel.
     if (has_fault("ipc-scheme-down")) app.unregister_scheme("ipc");
+    if (has_fault("close-guard")) app.add_close_guard([](const std::string& label) { return label == "main"; });
 }
 
 namespace {

@@ -16,6 +16,7 @@ namespace kelvaro::test_hooks {
 //   "window-icon"        there is no default window icon, so the program's tray icon cannot be made
 //   "missing-runtime"    the web engine probe answers that there is no engine
 //   "ipc-scheme-down"    the bridge's "ipc" scheme is not served, so pages fall back to the message channel
+//   "close-guard"        close requests on the main window are cancelled, as a page listener for them does
 std::string_view fault();
 bool has_fault(std::string_view name);
 
