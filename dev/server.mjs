@@ -8,7 +8,7 @@ import path from 'node:path';
 
 export const DEFAULT_PORT = 9003;
 
-export async function startPageServer({ host = '127.0.0.1', port = DEFAULT_PORT, pages = {}, headers = {} } = {}) {
+export async function startPageServer({ host = '127.0.0.1', port = DEFAULT_PORT, pages = {}, headers = {}, waitMs = 0 } = {}) {
   const reports = [];
   const waiters = [];
   const requests = [];
@@ -34,10 +34,20 @@ export async function startPageServer({ host = '127.0.0.1', port = DEFAULT_PORT,
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', ...headers });
     res.end(body);
   });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(port, host, resolve);
-  });
+  // Another run may hold the port for a while (end-to-end tests share it): wait up to `waitMs`.
+  const end = Date.now() + waitMs;
+  for (;;) {
+    try {
+      await new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, host, () => { server.off('error', reject); resolve(); });
+      });
+      break;
+    } catch (e) {
+      if (e.code !== 'EADDRINUSE' || Date.now() > end) throw e;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
   return {
     url: `http://localhost:${port}/chat`,
     requests,

@@ -125,6 +125,7 @@ void install_instruments(shell::App& app) {
     app.add_init_script("window.__kelvaroTestInjected = (window.__kelvaroTestInjected || 0) + 1;");
     // Lets test pages post calls of their own through the message channel, and forge wrong keys.
     app.add_init_script("window.__kelvaroTestInvokeKey = " + nlohmann::json(app.invoke_key()).dump() + ";");
+    if (has_fault("ipc-scheme-down")) app.add_init_script("window.__kelvaroTestSchemeDown = true;");
     app.register_scheme("echo", [](const std::string& label, platform::HttpRequest request, platform::Responder respond) {
         std::thread([label, request = std::move(request), respond = std::move(respond)] {
             nlohmann::json headers = nlohmann::json::object();

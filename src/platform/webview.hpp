@@ -25,8 +25,8 @@ struct HttpResponse {
     std::string body;
 };
 
-// Answers one custom-scheme request. Callable once, from any thread; a responder dropped without
-// answering answers 500.
+// Answers one custom-scheme request. Callable once, from any thread; a request whose responder is
+// dropped without answering is never answered.
 using Responder = std::function<void(HttpResponse)>;
 // Main thread; may keep the responder and answer later.
 using SchemeHandler = std::function<void(HttpRequest, Responder)>;

@@ -6,7 +6,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startPageServer } from '../../dev/server.mjs';
+import { startPageServer as startServer } from '../../dev/server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROGRAM = process.env.KELVARO_BIN ?? path.resolve(here, '../../build/dev/kelvaro');
@@ -182,4 +182,7 @@ export class Desktop {
   }
 }
 
-export { startPageServer };
+// The page server, waiting for the shared port while another test run holds it.
+export function startPageServer(options = {}) {
+  return startServer({ waitMs: 300000, ...options });
+}

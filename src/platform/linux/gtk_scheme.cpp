@@ -39,12 +39,17 @@ gboolean finish_on_main(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// Holds the request until it is answered; answers 500 if every responder is dropped unanswered.
+gboolean release_on_main(gpointer request) {
+    g_object_unref(request);
+    return G_SOURCE_REMOVE;
+}
+
+// Holds the request until it is answered. A request whose responders are all dropped unanswered
+// stays unanswered: the host chose not to answer it (the page's promise never settles).
 struct Pending {
     explicit Pending(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
     ~Pending() {
-        if (!answered.exchange(true))
-            g_idle_add(finish_on_main, new Finish{request, {500, {{"Content-Type", "text/plain"}}, "no answer"}});
+        if (!answered.exchange(true)) g_idle_add(release_on_main, request);
     }
     void answer(HttpResponse response) {
         if (answered.exchange(true)) return;

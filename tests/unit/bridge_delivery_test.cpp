@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "bridge/delivery.hpp"
+
+using namespace kelvaro::bridge;
+
+namespace {
+
+std::string object_of(std::size_t size) { return "{\"a\":\"" + std::string(size - 8, 'o') + "\"}"; }
+
+TEST(WriteValue, LargeObjectsAndArraysUseJsonParse) {
+    EXPECT_EQ(write_value(R"({"a":1})"), R"({"a":1})");
+    EXPECT_EQ(write_value(object_of(10240)), object_of(10240));
+    const auto big = object_of(10241);
+    EXPECT_EQ(write_value(big), "JSON.parse('" + big + "')");
+    const std::string text = "\"" + std::string(20000, 's') + "\"";
+    EXPECT_EQ(write_value(text), text);  // a string value never does
+    // Quotes and backslashes survive: ' and \ are escaped for the single-quoted literal.
+    const std::string xs(10300, 'x');
+    const std::string tricky = R"([")" + xs + R"('\"\\"])";
+    const std::string expected = R"(JSON.parse('[")" + xs + R"(\'\\"\\\\"]'))";
+    EXPECT_TRUE(write_value(tricky) == expected);
+}
+
+TEST(WriteValue, BytesAndCallbacks) {
+    EXPECT_EQ(write_bytes(std::string("\x01\xff", 2)), "new Uint8Array([1,255]).buffer");
+    EXPECT_EQ(run_callback_script(5, "null"), "window.__SASH_BRIDGE__.runCallback(5, null)");
+}
+
+bool fetched(const std::string& script) { return script.find("plugin:__sash_channel__|fetch") != std::string::npos; }
+
+TEST(CallbackChannel, SmallValuesGoDirectlyLargeOnesAreCachedOnce) {
+    EXPECT_FALSE(fetched(callback_channel_script(1, Body::json(object_of(8191)))));
+    EXPECT_TRUE(fetched(callback_channel_script(1, Body::json(object_of(8192)))));
+    EXPECT_FALSE(fetched(callback_channel_script(1, Body::bytes(std::string(1023, 'b')))));
+    EXPECT_TRUE(fetched(callback_channel_script(1, Body::bytes(std::string(1024, 'b')))));
+
+    auto& cache = ChannelCache::instance();
+    const auto id = cache.store(Body::json("[1]"));
+    EXPECT_EQ(cache.store(Body::json("[2]")), id + 1);
+    auto first = cache.take(id);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->data, "[1]");
+    EXPECT_FALSE(cache.take(id));  // fetched once
+}
+
+TEST(PageChannel, ParsesReferences) {
+    EXPECT_EQ(*PageChannel::parse("__CHANNEL__:42"), 42u);
+    EXPECT_EQ(*PageChannel::parse("__CHANNEL__:4294967295"), 4294967295u);
+    for (const char* bad : {"", "__CHANNEL__:", "__CHANNEL__:-1", "__CHANNEL__:4294967296", "__channel__:1", "42", "__CHANNEL__:1x"}) {
+        auto r = PageChannel::parse(bad);
+        ASSERT_FALSE(r) << bad;
+        EXPECT_EQ(r.error(), "invalid channel value `" + std::string(bad) + "`, expected a string in the `__CHANNEL__:ID` format");
+    }
+}
+
+TEST(PageChannel, IndexesEachMessageAndEndsWithTheCount) {
+    std::vector<std::string> scripts;
+    {
+        PageChannel channel(9, [&](std::string s) { scripts.push_back(std::move(s)); });
+        channel.send(Body::json("\"a\""));
+        channel.send(Body::bytes("\x02"));
+        channel.send(Body::json(object_of(9000)));
+    }
+    ASSERT_EQ(scripts.size(), 4u);
+    EXPECT_EQ(scripts[0], "window.__SASH_BRIDGE__.runCallback(9, {message: \"a\", index: 0})");
+    EXPECT_EQ(scripts[1], "window.__SASH_BRIDGE__.runCallback(9, {message: new Uint8Array([2]).buffer, index: 1})");
+    EXPECT_TRUE(fetched(scripts[2]));
+    EXPECT_NE(scripts[2].find("{message: response, index: 2}"), std::string::npos);
+    EXPECT_EQ(scripts[3], "window.__SASH_BRIDGE__.runCallback(9, {end: true, index: 3})");
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "bridge/request.hpp"
+
+using namespace kelvaro::bridge;
+using kelvaro::platform::Headers;
+using kelvaro::platform::HttpRequest;
+
+namespace {
+
+Headers good_headers() {
+    return {{"Content-Type", "application/json"},
+            {"Sash-Invoke-Key", "k"},
+            {"Origin", "http://localhost:9003"},
+            {"Sash-Callback", "1"},
+            {"Sash-Error", "2"}};
+}
+
+HttpRequest request(Headers headers, std::string body = "{}") {
+    return {"POST", "ipc://localhost/plugin%3Awindow%7Ctitle", std::move(headers), std::move(body)};
+}
+
+Headers without(std::string_view name) {
+    auto h = good_headers();
+    std::erase_if(h, [&](const auto& p) { return p.first == name; });
+    return h;
+}
+
+Headers with(std::string_view name, std::string value) {
+    auto h = without(name);
+    h.emplace_back(std::string(name), std::move(value));
+    return h;
+}
+
+TEST(SchemeRequest, ParsesAWellFormedCall) {
+    auto r = parse_scheme_request(request(good_headers(), R"({"label":"main"})"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->cmd, "plugin:window|title");
+    EXPECT_EQ(r->callback, 1u);
+    EXPECT_EQ(r->error, 2u);
+    EXPECT_EQ(r->invoke_key, "k");
+    EXPECT_EQ(r->url, "http://localhost:9003/");
+    EXPECT_EQ(std::get<nlohmann::json>(r->body), nlohmann::json({{"label", "main"}}));
+    EXPECT_EQ(*r->header("sash-callback"), "1");
+}
+
+TEST(SchemeRequest, BodiesByContentType) {
+    auto empty = parse_scheme_request(request(good_headers(), ""));
+    EXPECT_EQ(std::get<nlohmann::json>(empty->body), nlohmann::json::object());
+    auto bytes = parse_scheme_request(request(with("Content-Type", "application/octet-stream"), std::string("\0\1", 2)));
+    EXPECT_EQ(std::get<Bytes>(bytes->body).data, std::string("\0\1", 2));
+    auto absent = parse_scheme_request(request(without("Content-Type"), "raw"));
+    EXPECT_EQ(std::get<Bytes>(absent->body).data, "raw");
+    auto params = parse_scheme_request(request(with("Content-Type", "Application/JSON; charset=utf-8"), "[1]"));
+    EXPECT_EQ(std::get<nlohmann::json>(params->body), nlohmann::json::array({1}));
+    auto plus = parse_scheme_request(request(with("Sash-Callback", "+4294967295")));
+    EXPECT_EQ(plus->callback, 4294967295u);
+}
+
+TEST(SchemeRequest, MalformedRequestsFailAtTheFirstCheck) {
+    struct Case {
+        Headers headers;
+        std::string body;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {with("Content-Type", "json"), "{}", "unknown content type"},
+        {with("Content-Type", "text/plain"), "x", "content type text/plain is not implemented"},
+        {without("Sash-Invoke-Key"), "{}", "missing Sash-Invoke-Key header"},
+        {with("Sash-Invoke-Key", "\xff\xfe"), "{}", "Sash-Invoke-Key header value must be a string"},
+        {without("Origin"), "{}", "missing Origin header"},
+        {with("Origin", "\xc3"), "{}", "Origin header value must be a string"},
+        {with("Origin", "not a url"), "{}", "Origin header is not a valid URL"},
+        {without("Sash-Callback"), "{}", "missing Sash-Callback header"},
+        {with("Sash-Callback", "-1"), "{}", "Sash-Callback header value must be a numeric string"},
+        {with("Sash-Callback", "4294967296"), "{}", "Sash-Callback header value must be a numeric string"},
+        {with("Sash-Callback", ""), "{}", "Sash-Callback header value must be a numeric string"},
+        {without("Sash-Error"), "{}", "missing Sash-Error header"},
+        {with("Sash-Error", "1e3"), "{}", "Sash-Error header value must be a numeric string"},
+        // Order: the content type is checked before the key, the key before the origin, ...
+        {[] { auto h = with("Content-Type", "??"); std::erase_if(h, [](auto& p) { return p.first == "Origin"; }); return h; }(),
+         "{}", "unknown content type"},
+        {[] { auto h = without("Sash-Invoke-Key"); std::erase_if(h, [](auto& p) { return p.first == "Origin"; }); return h; }(),
+         "{}", "missing Sash-Invoke-Key header"},
+        {without("Sash-Error"), "{", ""},  // the missing header wins over the bad body
+    };
+    for (const auto& c : cases) {
+        auto r = parse_scheme_request(request(c.headers, c.body));
+        ASSERT_FALSE(r) << c.error;
+        if (c.error.empty()) EXPECT_EQ(r.error(), "missing Sash-Error header");
+        else EXPECT_EQ(r.error(), c.error);
+    }
+    auto syntax = parse_scheme_request(request(good_headers(), "{\"a\":"));
+    ASSERT_FALSE(syntax);
+    EXPECT_NE(syntax.error().find("parse error"), std::string::npos) << syntax.error();
+    auto twice = parse_scheme_request(request(good_headers(), R"({"a":1,"a":2})"));
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error(), "duplicate field `a`");
+}
+
+TEST(PostedMessage, ParsesTheMessageForm) {
+    auto call = parse_posted_message(
+        R"({"cmd":"plugin:app|name","callback":7,"error":8,"payload":{"x":1},"options":{"headers":{"A":"b"},"customProtocolIpcBlocked":true},"__sashInvokeKey":"k"})",
+        "http://localhost:9003/chat");
+    ASSERT_TRUE(call) << call.error();
+    EXPECT_EQ(call->request.cmd, "plugin:app|name");
+    EXPECT_EQ(call->request.callback, 7u);
+    EXPECT_EQ(call->request.error, 8u);
+    EXPECT_EQ(call->request.url, "http://localhost:9003/chat");
+    EXPECT_EQ(*call->request.header("a"), "b");
+    EXPECT_TRUE(call->custom_protocol_blocked);
+    auto plain = parse_posted_message(R"({"cmd":"x","callback":0,"error":4294967295,"payload":null,"__sashInvokeKey":"k"})", "u");
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_FALSE(plain->custom_protocol_blocked);
+}
+
+TEST(PostedMessage, RejectsMalformedMessages) {
+    for (auto [text, error] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"nope", ""},
+             {"[]", "invalid type: sequence, expected struct Message"},
+             {R"({"callback":1,"error":2,"payload":{},"__sashInvokeKey":"k"})", "missing field `cmd`"},
+             {R"({"cmd":"x","callback":-1,"error":2,"payload":{},"__sashInvokeKey":"k"})", "invalid value: integer `-1`, expected u32"},
+             {R"({"cmd":"x","callback":4294967296,"error":2,"payload":{},"__sashInvokeKey":"k"})", "invalid value: integer `4294967296`, expected u32"},
+             {R"({"cmd":"x","callback":1,"error":2,"__sashInvokeKey":"k"})", "missing field `payload`"},
+             {R"({"cmd":"x","callback":1,"error":2,"payload":{}})", "missing field `__sashInvokeKey`"},
+             {R"({"cmd":"x","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k","options":{"headers":{"a":1}}})", "invalid type: integer `1`, expected a string"},
+             {R"({"cmd":"x","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k","options":{"customProtocolIpcBlocked":"yes"}})", "invalid type: string \"yes\", expected a boolean"},
+             {R"({"cmd":"x","cmd":"y","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k"})", "duplicate field `cmd`"},
+         }) {
+        auto r = parse_posted_message(text, "u");
+        ASSERT_FALSE(r) << text;
+        if (*error) {
+            EXPECT_EQ(r.error(), error) << text;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge/bridge.hpp"
+#include "platform/double/fake_platform.hpp"
+#include "shell/builder.hpp"
+
+using namespace kelvaro;
+using bridge::LocalOrigin;
+using bridge::RemoteOrigin;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using testing::HasSubstr;
+
+namespace {
+
+class Routing : public testing::Test {
+protected:
+    void SetUp() override {
+        auto builder = shell::Builder::create(platform);
+        app = std::move(*std::move(*builder).build(*manifest::build_manifest()));
+        ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
+        view = platform.webviews.at(0);
+    }
+
+    // Sends a request on the "ipc" scheme; nothing when no answer came.
+    std::optional<HttpResponse> call(HttpRequest request) {
+        std::optional<HttpResponse> answer;
+        app->bridge().handle_scheme_request("main", std::move(request), [&](HttpResponse r) { answer = std::move(r); });
+        platform.drain();
+        return answer;
+    }
+
+    HttpRequest post(std::string cmd, std::string body = "{}", std::string origin = "http://localhost:9003",
+                     std::string key = "") {
+        return {"POST", "ipc://localhost/" + cmd,
+                {{"Content-Type", "application/json"},
+                 {"Origin", origin},
+                 {"Sash-Invoke-Key", key.empty() ? app->invoke_key() : key},
+                 {"Sash-Callback", "11"},
+                 {"Sash-Error", "22"},
+                 {"Sash-Channel-Id", channel_id}},
+                body};
+    }
+
+    static std::string header(const HttpResponse& r, std::string_view name) {
+        for (const auto& [n, v] : r.headers)
+            if (n == name) return v;
+        return "<none>";
+    }
+
+    // Posts a message-channel call and returns the scripts the page got back.
+    std::vector<std::string> message(const std::string& cmd, const std::string& payload, bool blocked = false,
+                                     const std::string& url = "http://localhost:9003/chat") {
+        view->evaluated.clear();
+        nlohmann::json m = {{"cmd", cmd}, {"callback", 11}, {"error", 22}, {"payload", nlohmann::json::parse(payload)},
+                            {"options", {{"customProtocolIpcBlocked", blocked}}}, {"__sashInvokeKey", app->invoke_key()}};
+        app->bridge().handle_message("main", m.dump(), url);
+        platform.drain();
+        return view->evaluated;
+    }
+
+    platform::testing::FakePlatform platform;
+    std::unique_ptr<shell::App> app;
+    platform::testing::FakeWebView* view = nullptr;
+    std::string channel_id = "0";
+};
+
+TEST_F(Routing, OptionsAndOtherMethods) {
+    auto options = call({"OPTIONS", "ipc://localhost/x", {}, ""});
+    EXPECT_EQ(options->status, 200);
+    EXPECT_EQ(header(*options, "Access-Control-Allow-Headers"), "*");
+    EXPECT_EQ(header(*options, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(header(*options, "Access-Control-Expose-Headers"), "Sash-Response");
+    auto get = call({"GET", "ipc://localhost/x", {}, ""});
+    EXPECT_EQ(get->status, 405);
+    EXPECT_EQ(get->body, "only POST and OPTIONS are allowed");
+    EXPECT_EQ(header(*get, "Content-Type"), "text/plain");
+    EXPECT_EQ(header(*get, "Access-Control-Allow-Origin"), "*");
+}
+
+TEST_F(Routing, AnswersAndRejectionsOnTheScheme) {
+    struct Case {
+        std::string cmd, origin, body, response;
+    };
+    const std::string title = nlohmann::json("Kelvaro - Học tiếng Đức").dump();
+    for (const auto& c : std::vector<Case>{
+             {"plugin%3Awindow%7Ctitle", "http://localhost:9003", title, "ok"},
+             {"plugin%3Awindow%7Ctitle", "http://localhost:9003/other/path", title, "ok"},
+             {"plugin%3Awindow%7Ctitle", "asset://localhost", title, "ok"},
+             {"plugin%3Awindow%7Ctitle", "http://asset.localhost", title, "ok"},
+             {"plugin%3Awindow%7Ctitle", "http://localhost:9004", "\"Command plugin:window|title not allowed by ACL\"", "error"},
+             {"plugin%3Awindow%7Ctitle", "https://localhost:9003", "\"Command plugin:window|title not allowed by ACL\"", "error"},
+             {"plugin%3Awindow%7Cstart_dragging", "http://localhost:9003", "\"Command plugin:window|start_dragging not allowed by ACL\"", "error"},
+             {"plugin%3Anope%7Cx", "http://localhost:9003", "\"Command plugin:nope|x not allowed by ACL\"", "error"},
+             {"plugin%3Awebview%7Cinternal_toggle_devtools", "http://localhost:9003", "\"Command internal_toggle_devtools not found\"", "error"},
+             {"plain_command", "http://localhost:9003", "\"Command plain_command not found\"", "error"},
+             {"plugin%3Aimage%7Cfrom_bytes", "http://localhost:9003", "", "error"},
+         }) {
+        auto r = call(post(c.cmd, "{}", c.origin));
+        ASSERT_TRUE(r) << c.cmd;
+        EXPECT_EQ(r->status, 200) << c.cmd;
+        EXPECT_EQ(header(*r, "Sash-Response"), c.response) << c.cmd << " from " << c.origin;
+        EXPECT_EQ(header(*r, "Content-Type"), "application/json");
+        if (!c.body.empty()) {
+            EXPECT_EQ(r->body, c.body) << c.cmd << " from " << c.origin;
+        }
+    }
+}
+
+TEST_F(Routing, MalformedRequestsAndAGoneWebView) {
+    auto bad = post("plugin%3Awindow%7Ctitle");
+    std::erase_if(bad.headers, [](auto& h) { return h.first == "Sash-Callback"; });
+    auto r = call(bad);
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->body, "missing Sash-Callback header");
+    EXPECT_EQ(header(*r, "Access-Control-Expose-Headers"), "Sash-Response");
+
+    view->alive = false;
+    auto gone = call(post("plugin%3Awindow%7Ctitle"));
+    EXPECT_EQ(gone->status, 500);
+    EXPECT_EQ(gone->body, "failed to acquire webview reference");
+}
+
+TEST_F(Routing, AWrongInvokeKeyIsNeverAnswered) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(call(post("plugin%3Awindow%7Ctitle", "{}", "http://localhost:9003", "01234567890123456789")));
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, HasSubstr("invoke key"));
+    EXPECT_THAT(err, testing::Not(HasSubstr(app->invoke_key())));
+    EXPECT_THAT(err, testing::Not(HasSubstr("01234567890123456789")));
+}
+
+TEST_F(Routing, TheFetchCommandIsExemptAndFetchesOnce) {
+    const auto id = bridge::ChannelCache::instance().store(bridge::Body::json("[1,2]"));
+    channel_id = std::to_string(id);
+    // From another origin too: the fetch is not checked against the permission table.
+    auto first = call(post("plugin%3A__sash_channel__%7Cfetch", "null", "http://localhost:9004"));
+    EXPECT_EQ(header(*first, "Sash-Response"), "ok");
+    EXPECT_EQ(first->body, "[1,2]");
+    auto second = call(post("plugin%3A__sash_channel__%7Cfetch", "null"));
+    EXPECT_EQ(second->body, "\"data not found\"");
+    channel_id = "x";
+    EXPECT_EQ(call(post("plugin%3A__sash_channel__%7Cfetch", "null"))->body, "\"missing channel id header\"");
+}
+
+TEST_F(Routing, MessageChannelAnswers) {
+    EXPECT_THAT(message("plugin:window|title", "{}"),
+                testing::ElementsAre("window.__SASH_BRIDGE__.runCallback(11, \"Kelvaro - Học tiếng Đức\")"));
+    EXPECT_THAT(message("plugin:window|start_dragging", "{}"),
+                testing::ElementsAre("window.__SASH_BRIDGE__.runCallback(22, \"Command plugin:window|start_dragging not allowed by ACL\")"));
+    EXPECT_THAT(message("plugin:window|title", "{}", false, "http://127.0.0.1:9004/frame"),
+                testing::ElementsAre(HasSubstr("runCallback(22, \"Command plugin:window|title not allowed by ACL\")")));
+    EXPECT_THAT(message("plugin:webview|get_all_webviews", "{}"),
+                testing::ElementsAre(HasSubstr("runCallback(11, [{\"label\":\"main\"")));
+
+    view->evaluated.clear();
+    app->bridge().handle_message("main", "{not json", "http://localhost:9003/chat");
+    platform.drain();
+    ASSERT_EQ(view->evaluated.size(), 1u);
+    EXPECT_THAT(view->evaluated[0], testing::StartsWith("console.error(\"[json.exception.parse_error"));
+}
+
+TEST_F(Routing, ArgumentErrorsReachThePage) {
+    bridge::CommandGroup g("kelvaro-test");
+    g.sync("need", [](bridge::Invocation& c) {
+        auto v = c.arg<std::uint32_t>("value");
+        return v ? bridge::Answer::json(*v) : v.error();
+    });
+    app->bridge().add_group(g);
+    auto invoke = [&](const std::string& body, const std::string& type) {
+        bridge::Invocation call{*app, app->bridge(), "main", "main", "need", {}};
+        if (type == "bytes") call.request.body = bridge::Bytes{body};
+        else call.request.body = nlohmann::json::parse(body);
+        return g.find("need")->run(call);
+    };
+    EXPECT_EQ(invoke(R"({"value":3})", "json").data, "3");
+    EXPECT_EQ(invoke("{}", "json").data, "\"command need missing required key value\"");
+    EXPECT_EQ(invoke(R"({"value":"3"})", "json").data, "\"invalid args `value` for command `need`: invalid type: string \\\"3\\\", expected u32\"");
+    EXPECT_EQ(invoke(R"({"value":-3})", "json").data, "\"invalid args `value` for command `need`: invalid value: integer `-3`, expected u32\"");
+    EXPECT_EQ(invoke("xyz", "bytes").data, "\"command need expected a value for key value but the IPC call used a bytes payload\"");
+}
+
+}  // namespace
