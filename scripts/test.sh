@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests (also under AddressSanitizer and
-# UndefinedBehaviorSanitizer), end-to-end tests on a private desktop, client-library tests.
+# UndefinedBehaviorSanitizer), URL conformance, end-to-end tests on a private desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -1,6 +1,6 @@
 #pragma once
-// The names through which the page's client library and the host meet. The client library
-// (client/src/names.ts) holds the same values.
+// The names through which the page's client library and the host meet; the client library must
+// hold the same values.
 #include <string_view>
 
 namespace kelvaro::bridge::names {
