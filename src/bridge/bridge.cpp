@@ -21,7 +21,14 @@ void add_access_headers(platform::HttpResponse& response) {
 
 }  // namespace
 
-Bridge::Bridge(shell::App& app, PermissionTable table) : app_(app), checker_(std::move(table)) {}
+Bridge::Bridge(shell::App& app, PermissionTable table)
+    : app_(app),
+      checker_(std::move(table)),
+      events_([this](const std::string& webview, std::string script) -> std::expected<void, std::string> {
+          // Posting cannot fail; a web view gone by the time the script runs is skipped.
+          evaluate(webview, std::move(script));
+          return {};
+      }) {}
 
 Bridge::~Bridge() = default;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bridge/commands.hpp"
+#include "bridge/events.hpp"
 #include "bridge/permission_check.hpp"
 #include "bridge/request.hpp"
 #include "platform/webview.hpp"
@@ -38,6 +39,8 @@ public:
     void evaluate(const std::string& webview, std::string script);
     // Any thread: a page channel of `webview` with callback `id`.
     std::shared_ptr<PageChannel> page_channel(const std::string& webview, std::uint32_t id);
+    // Any thread: the page's event listeners and the emitter, delivering through evaluate().
+    Events& events() { return events_; }
 
     // Whether `url` counts as the application's own content.
     [[nodiscard]] OriginClass origin_class(std::string_view url) const;
@@ -57,6 +60,7 @@ private:
     PermissionChecker checker_;
     std::map<std::string, CommandGroup, std::less<>> groups_;
     std::vector<std::string> page_scripts_;
+    Events events_;
     support::TaskRunner workers_;
 };
 

@@ -41,10 +41,11 @@ struct Invocation {
     std::expected<std::optional<T>, Answer> optional_arg(std::string_view key) const;
     // A channel argument ("__CHANNEL__:<id>") as a page channel of the calling web view.
     std::expected<std::shared_ptr<PageChannel>, Answer> channel_arg(std::string_view key) const;
+    // The argument error for member `key` whose value a command's own reader refused with `detail`.
+    Answer invalid(std::string_view key, std::string_view detail) const;
 
 private:
     std::expected<const nlohmann::json*, Answer> member(std::string_view key, bool required) const;
-    Answer invalid(std::string_view key, std::string_view detail) const;
     template <typename T>
     std::expected<T, Answer> convert(std::string_view key, const nlohmann::json& value) const;
 };

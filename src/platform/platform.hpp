@@ -49,12 +49,17 @@ enum class WindowEventKind {
     Moved,
     Focused,
     Unfocused,
+    ScaleFactorChanged,
+    ThemeChanged,      // the system's light or dark theme changed
 };
 
+// Positions and sizes are physical pixels.
 struct WindowEvent {
     WindowEventKind kind;
     int x = 0, y = 0;          // Moved: new outer position
-    int width = 0, height = 0; // Resized: new client size
+    int width = 0, height = 0; // Resized, ScaleFactorChanged: client size
+    double scale_factor = 1;   // ScaleFactorChanged: the new factor
+    bool dark = false;         // ThemeChanged: whether the theme is now dark
 };
 
 class Window {

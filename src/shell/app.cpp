@@ -128,6 +128,7 @@ std::expected<Window*, std::string> App::create_window(const manifest::WindowEnt
     w->webview = std::move(*view);
     auto* raw = w.get();
     windows_.emplace(label, std::move(w));
+    for (const auto& handler : window_created_handlers_) handler(label);
     return raw;
 }
 
@@ -170,15 +171,25 @@ void App::add_webview_event_handler(WebViewEventHandler handler) { webview_event
 
 void App::add_close_guard(std::function<bool(const std::string&)> guard) { close_guards_.push_back(std::move(guard)); }
 
+void App::add_window_event_handler(WindowEventHandler handler) { window_event_handlers_.push_back(std::move(handler)); }
+
+void App::add_window_created_handler(std::function<void(const std::string&)> handler) {
+    window_created_handlers_.push_back(std::move(handler));
+}
+
 void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {
     switch (event.kind) {
         case platform::WindowEventKind::CloseRequested: {
+            bool cancelled = false;
             for (const auto& guard : close_guards_)
-                if (guard(label)) return;
+                if ((cancelled = guard(label))) break;
+            for (const auto& handler : window_event_handlers_) handler(label, event);
+            if (cancelled) return;
             if (auto* w = window(label)) w->native->destroy();
             break;
         }
         case platform::WindowEventKind::Destroyed:
+            for (const auto& handler : window_event_handlers_) handler(label, event);
             // The native object is already gone; drop ours after this handler returns.
             if (auto it = windows_.find(label); it != windows_.end()) {
                 platform_.post([w = std::shared_ptr<Window>(std::move(it->second))] {});
@@ -187,6 +198,7 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
             if (windows_.empty()) request_exit(std::nullopt);
             break;
         default:
+            for (const auto& handler : window_event_handlers_) handler(label, event);
             break;
     }
 }

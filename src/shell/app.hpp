@@ -73,6 +73,12 @@ public:
 
     // A close request on a window is cancelled when any guard returns true for its label.
     void add_close_guard(std::function<bool(const std::string& label)> guard);
+    // Observers of every window's events, called after the guards have decided on a close request
+    // and before the window is destroyed for it.
+    using WindowEventHandler = std::function<void(const std::string& label, const platform::WindowEvent&)>;
+    void add_window_event_handler(WindowEventHandler handler);
+    // Observers of new windows, called once a window and its web view exist.
+    void add_window_created_handler(std::function<void(const std::string& label)> handler);
 
     // The tray icons, held until the application exits, and the application's menu-event handlers.
     [[nodiscard]] TrayIcons& tray_icons() { return tray_icons_; }
@@ -115,6 +121,8 @@ private:
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     TrayIcons tray_icons_;
     std::vector<std::function<bool(const std::string&)>> close_guards_;
+    std::vector<WindowEventHandler> window_event_handlers_;
+    std::vector<std::function<void(const std::string&)>> window_created_handlers_;
     std::optional<int> exit_status_;
     bool webview_runtime_present_ = false;
     std::vector<std::string> init_scripts_;

@@ -1,7 +1,9 @@
 #include "shell/core_commands.hpp"
 
+#include "bridge/event_group.hpp"
 #include "bridge/fixed_names.hpp"
 #include "shell/app.hpp"
+#include "shell/host_events.hpp"
 
 namespace kelvaro::shell {
 namespace {
@@ -84,11 +86,13 @@ std::string_view bundle_type() {
     return {};
 }
 
-void register_core_groups(App&, bridge::Bridge& bridge) {
+void register_core_groups(App& app, bridge::Bridge& bridge) {
     bridge.add_group(app_group());
     bridge.add_group(window_group());
     bridge.add_group(webview_group());
     bridge.add_group(image_group());
+    bridge::install_event_group(bridge);
+    install_host_events(app, bridge.events());
 }
 
 }  // namespace kelvaro::shell

@@ -220,15 +220,16 @@ gboolean GtkWebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext*, gint
     return FALSE;  // the engine goes on with its own handling
 }
 
-void GtkWebViewImpl::on_drag_data(GtkWidget* widget, GdkDragContext*, gint x, gint y, GtkSelectionData* sel, guint,
-                                  guint, gpointer data) {
+void GtkWebViewImpl::on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* sel, guint, guint,
+                                  gpointer data) {
+    // The engine asks for the data on the drag's first motion; the position is that motion's (the
+    // signal's own coordinates are not set for a request made before the drop).
     auto* self = static_cast<GtkWebViewImpl*>(data);
-    const int scale = gtk_widget_get_scale_factor(widget);
     auto paths = uri_list_paths(sel);
     if (!self->drag_entered_ && !paths.empty()) {
         self->drag_entered_ = true;
         self->drag_paths_ = paths;
-        self->emit({WebViewEventKind::DragEnter, {}, paths, x * scale, y * scale});
+        self->emit({WebViewEventKind::DragEnter, {}, paths, self->drag_x_, self->drag_y_});
     }
 }
 

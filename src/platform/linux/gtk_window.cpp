@@ -2,7 +2,24 @@
 
 #include "platform/linux/linux_platform.hpp"
 
+#include <cstring>
+
 namespace kelvaro::platform::linux_backend {
+namespace {
+
+// A theme is dark when the application prefers one or its name says so ("Adwaita-dark").
+bool theme_is_dark(GtkSettings* settings) {
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+    gchar* lower = name ? g_ascii_strdown(name, -1) : nullptr;
+    const bool dark = prefer_dark || (lower && std::strstr(lower, "dark"));
+    g_free(lower);
+    g_free(name);
+    return dark;
+}
+
+}  // namespace
 
 GtkWindowImpl::GtkWindowImpl(const WindowOptions& o, WindowEventHandler on_event)
     : widget_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), on_event_(std::move(on_event)) {
@@ -39,10 +56,16 @@ GtkWindowImpl::GtkWindowImpl(const WindowOptions& o, WindowEventHandler on_event
     g_signal_connect(widget_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(widget_, "focus-in-event", G_CALLBACK(on_focus), this);
     g_signal_connect(widget_, "focus-out-event", G_CALLBACK(on_focus), this);
+    g_signal_connect(widget_, "notify::scale-factor", G_CALLBACK(on_scale), this);
+    settings_ = gtk_widget_get_settings(widget_);
+    dark_ = theme_is_dark(settings_);
+    g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(on_theme), this);
+    g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme), this);
     if (o.visible) gtk_widget_show_all(widget_);
 }
 
 GtkWindowImpl::~GtkWindowImpl() {
+    g_signal_handlers_disconnect_by_data(settings_, this);
     if (!widget_) return;
     g_signal_handlers_disconnect_by_data(widget_, this);
     gtk_widget_destroy(widget_);
@@ -95,17 +118,38 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) {
 
 gboolean GtkWindowImpl::on_configure(GtkWidget* widget, GdkEventConfigure* ev, gpointer data) {
     auto* self = static_cast<GtkWindowImpl*>(data);
+    const int scale = gtk_widget_get_scale_factor(widget);
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
     if (x != self->last_x_ || y != self->last_y_) {
         self->last_x_ = x, self->last_y_ = y;
-        self->on_event_({WindowEventKind::Moved, x, y});
+        self->on_event_({WindowEventKind::Moved, x * scale, y * scale});
     }
     if (ev->width != self->last_w_ || ev->height != self->last_h_) {
         self->last_w_ = ev->width, self->last_h_ = ev->height;
-        self->on_event_({WindowEventKind::Resized, 0, 0, ev->width, ev->height});
+        self->on_event_({WindowEventKind::Resized, 0, 0, ev->width * scale, ev->height * scale});
     }
     return FALSE;
+}
+
+void GtkWindowImpl::on_scale(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    if (!self->widget_) return;
+    const int scale = gtk_widget_get_scale_factor(self->widget_);
+    WindowEvent event{WindowEventKind::ScaleFactorChanged, 0, 0, self->last_w_ * scale, self->last_h_ * scale};
+    event.scale_factor = scale;
+    self->on_event_(event);
+}
+
+void GtkWindowImpl::on_theme(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkWindowImpl*>(data);
+    if (!self->widget_) return;
+    const bool dark = theme_is_dark(self->settings_);
+    if (dark == self->dark_) return;
+    self->dark_ = dark;
+    WindowEvent event{WindowEventKind::ThemeChanged};
+    event.dark = dark;
+    self->on_event_(event);
 }
 
 gboolean GtkWindowImpl::on_focus(GtkWidget*, GdkEventFocus* ev, gpointer self) {

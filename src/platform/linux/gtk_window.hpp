@@ -24,10 +24,14 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_focus(GtkWidget*, GdkEventFocus*, gpointer self);
+    static void on_scale(GObject*, GParamSpec*, gpointer self);
+    static void on_theme(GObject*, GParamSpec*, gpointer self);
 
     GtkWidget* widget_;
     WindowEventHandler on_event_;
-    int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+    int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;  // logical units
+    GtkSettings* settings_ = nullptr;  // outlives the window: its handlers are ours to disconnect
+    bool dark_ = false;
 };
 
 }  // namespace kelvaro::platform::linux_backend

@@ -1,0 +1,279 @@
+// Page events in the real program: the event group's commands from a page, the listener targets,
+// and the host's window and web view events driven on the desktop (resize, close, drag and drop).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+let desktop;
+let server;
+
+before(async () => {
+  desktop = await Desktop.start();
+  server = await startPageServer();
+});
+after(async () => {
+  await server?.close();
+  await desktop?.stop();
+});
+
+// Page helpers: invoke the event group, keep what the listeners heard and every call of the
+// dispatcher (which event, which listener ids), and report to the test.
+const helpers = `
+  const B = window.__SASH_BRIDGE__;
+  const ev = (cmd, args) => B.invoke('plugin:event|' + cmd, args);
+  const heard = [];
+  const dispatched = [];
+  const dispatcher = window.__internal_unstable_listeners_function_id__;
+  window.__internal_unstable_listeners_function_id__ = (data, ids) => {
+    dispatched.push({ event: data.event, ids: ids.slice() });
+    dispatcher(data, ids);
+  };
+  const listen = (event, target, tag) => ev('listen', {
+    event, target, handler: B.transformCallback((e) => heard.push({ tag, event: e.event, payload: e.payload, id: e.id })),
+  });
+  const outcome = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
+  const report = (value) => fetch('/report', { method: 'POST', body: JSON.stringify(value) });
+  const waitUntil = async (probe, ms = 5000) => {
+    for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 20)))
+      if (probe()) return true;
+    return false;
+  };
+  // Resolves once the delivery of event name 'event' number n (from 1) reached the dispatcher.
+  const delivered = (event, n = 1) => waitUntil(() => dispatched.filter((d) => d.event === event).length >= n);
+  window.onerror = (m) => report({ pageError: String(m) });
+`;
+
+function start(t, page) {
+  server.clearReports();
+  server.setPage('/chat', `<!doctype html><body style="margin:0;height:100vh"><script>${helpers}${page}</script></body>`);
+  const program = desktop.startProgram({ env: { KELVARO_TEST_INSTRUMENTS: '1' } });
+  t.after(() => program.kill());
+  return program;
+}
+
+async function nextReport() {
+  const r = await server.nextReport(30000);
+  assert.equal(r.pageError, undefined, r.pageError);
+  return r;
+}
+
+const mainWindow = () => desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+
+test('listen, emit and unlisten from the page: identifiers, names, targets and deliveries', async (t) => {
+  start(t, `(async () => {
+    const r = {};
+    const targets = {
+      any: { kind: 'Any' }, anyLabel: { kind: 'AnyLabel', label: 'main' }, app: { kind: 'App' },
+      window: { kind: 'Window', label: 'main' }, webview: { kind: 'Webview', label: 'main' },
+      webviewWindow: { kind: 'WebviewWindow', label: 'main' }, other: { kind: 'Window', label: 'other' },
+    };
+    r.ids = [];
+    for (const tag of ['any', 'anyLabel', 'app', 'window', 'webview', 'webviewWindow', 'other'])
+      r.ids.push(await listen('m', targets[tag], tag));
+    const emits = [
+      ['plain', () => ev('emit', { event: 'm', payload: { n: 1, s: 'ä' } })],
+      ['Any', () => ev('emit_to', { target: targets.any, event: 'm' })],
+      ['App', () => ev('emit_to', { target: targets.app, event: 'm' })],
+      ['AnyLabel main', () => ev('emit_to', { target: targets.anyLabel, event: 'm' })],
+      ['Window main', () => ev('emit_to', { target: targets.window, event: 'm' })],
+      ['Window other', () => ev('emit_to', { target: targets.other, event: 'm' })],
+      ['Webview main', () => ev('emit_to', { target: targets.webview, event: 'm' })],
+      ['WebviewWindow main', () => ev('emit_to', { target: targets.webviewWindow, event: 'm' })],
+      ['AnyLabel other', () => ev('emit_to', { target: { kind: 'AnyLabel', label: 'other' }, event: 'm' })],
+    ];
+    r.matrix = {};
+    for (const [i, [name, emit]] of emits.entries()) {
+      heard.length = 0;
+      r.matrix[name] = { answer: await outcome(emit()) };
+      await delivered('m', i + 1);
+      r.matrix[name].heard = heard.map((h) => h.tag);
+      if (i === 0) r.first = heard[0];
+    }
+
+    const nameError = 'invalid args \`event\` for command \`listen\`: Event name must include only alphanumeric characters, \`-\`, \`/\`, \`:\` and \`_\`.';
+    r.space = await outcome(listen('a b', targets.any, 'x'));
+    r.spaceExpected = nameError;
+    r.emitSpace = await outcome(ev('emit', { event: 'a b' }));
+    const wide = 'học/tiếng:Đức_2-٣';
+    r.wide = await outcome(listen(wide, targets.any, 'wide'));
+    heard.length = 0;
+    await ev('emit', { event: wide, payload: 'hallo' });
+    await delivered(wide);
+    r.wideHeard = heard.slice();
+    r.badKind = await outcome(listen('x', { kind: 'Nope' }, 'x'));
+    r.noLabel = await outcome(listen('x', { kind: 'Window' }, 'x'));
+    r.noKind = await outcome(listen('x', { label: 'main' }, 'x'));
+    r.emitToBad = await outcome(ev('emit_to', { target: { kind: 'Webview' }, event: 'x' }));
+    r.unlistenUnknown = await outcome(ev('unlisten', { event: 'never', eventId: 12345 }));
+
+    // The last listener of a name gone: nothing reaches the page. While another record of the
+    // name remains, a delivery comes with the ids that match, possibly none.
+    const solo = await listen('solo', targets.window, 'solo');
+    await ev('unlisten', { event: 'solo', eventId: solo });
+    await ev('emit', { event: 'solo' });
+    const pair = [await listen('pair', targets.app, 'p1'), await listen('pair', targets.window, 'p2')];
+    await ev('unlisten', { event: 'pair', eventId: pair[1] });
+    await ev('emit_to', { target: targets.window, event: 'pair' });
+    await delivered('pair');
+    await ev('emit', { event: 'pair' });
+    await delivered('pair', 2);
+    await new Promise((res) => setTimeout(res, 300));
+    r.solo = dispatched.filter((d) => d.event === 'solo');
+    r.pair = { ids: pair, deliveries: dispatched.filter((d) => d.event === 'pair') };
+    report(r);
+  })()`);
+  const r = await nextReport();
+
+  for (let i = 1; i < r.ids.length; i++) assert.equal(r.ids[i], r.ids[0] + i, `consecutive identifiers ${r.ids}`);
+  const expected = {
+    plain: ['any', 'anyLabel', 'app', 'window', 'webview', 'webviewWindow', 'other'],
+    Any: ['any', 'anyLabel', 'app', 'window', 'webview', 'webviewWindow', 'other'],
+    App: ['any', 'app'],
+    'AnyLabel main': ['any', 'anyLabel', 'window', 'webview', 'webviewWindow'],
+    'Window main': ['any', 'anyLabel', 'window'],
+    'Window other': ['any', 'other'],
+    'Webview main': ['any', 'anyLabel', 'webview'],
+    'WebviewWindow main': ['any', 'anyLabel', 'webviewWindow'],
+    'AnyLabel other': ['any', 'other'],
+  };
+  for (const [name, tags] of Object.entries(expected)) {
+    assert.deepEqual(r.matrix[name].answer, { ok: null }, name);
+    assert.deepEqual(r.matrix[name].heard, tags, name);
+  }
+  assert.deepEqual(r.first, { tag: 'any', event: 'm', payload: { n: 1, s: 'ä' }, id: r.ids[0] });
+
+  assert.deepEqual(r.space, { err: r.spaceExpected });
+  assert.deepEqual(r.emitSpace, { err: r.spaceExpected.replace('command `listen`', 'command `emit`') });
+  assert.equal(typeof r.wide.ok, 'number');
+  assert.deepEqual(r.wideHeard, [{ tag: 'wide', event: 'học/tiếng:Đức_2-٣', payload: 'hallo', id: r.wide.ok }]);
+  assert.match(r.badKind.err, /^invalid args `target` for command `listen`: unknown variant `Nope`/);
+  assert.equal(r.noLabel.err, 'invalid args `target` for command `listen`: missing field `label`');
+  assert.equal(r.noKind.err, 'invalid args `target` for command `listen`: missing field `kind`');
+  assert.equal(r.emitToBad.err, 'invalid args `target` for command `emit_to`: missing field `label`');
+  assert.deepEqual(r.unlistenUnknown, { ok: null });
+
+  assert.deepEqual(r.solo, []);
+  assert.deepEqual(r.pair.deliveries, [{ event: 'pair', ids: [] }, { event: 'pair', ids: [r.pair.ids[0]] }]);
+});
+
+test('resizing and moving the window deliver resize and move in physical pixels to the window\'s listeners only', async (t) => {
+  start(t, `(async () => {
+    await listen('sash://resize', { kind: 'AnyLabel', label: 'main' }, 'anyLabel');
+    await listen('sash://resize', { kind: 'Window', label: 'main' }, 'window');
+    await listen('sash://move', { kind: 'WebviewWindow', label: 'main' }, 'window');
+    report({ ready: true });
+    await waitUntil(() => heard.some((h) => h.event === 'sash://resize' && h.payload.width === 1000 && h.payload.height === 700), 15000);
+    await waitUntil(() => heard.some((h) => h.event === 'sash://move'), 5000);
+    await new Promise((res) => setTimeout(res, 300));
+    report({ heard, dpr: window.devicePixelRatio });
+  })()`);
+  await nextReport();
+  const id = await mainWindow();
+  await desktop.run('xdotool', ['windowsize', id, '1000', '700']);
+  await desktop.run('xdotool', ['windowmove', id, '50', '40']);
+  const r = await nextReport();
+  const resizes = r.heard.filter((h) => h.event === 'sash://resize');
+  assert.ok(resizes.length > 0, 'resize heard');
+  assert.ok(resizes.every((h) => h.tag === 'window'), 'an AnyLabel listener does not hear the host\'s resize');
+  const geometry = await desktop.geometry(id);
+  assert.deepEqual(resizes.at(-1).payload, { width: geometry.width * r.dpr, height: geometry.height * r.dpr });
+  const move = r.heard.filter((h) => h.event === 'sash://move').at(-1);
+  assert.ok(move, 'move heard');
+  // The outer position: where the window manager's frame is.
+  assert.deepEqual(move.payload, { x: (geometry.x - geometry.frame.left) * r.dpr, y: (geometry.y - geometry.frame.top) * r.dpr });
+});
+
+test('a close-requested listener on the window keeps it open; without one the close ends the program', async (t) => {
+  const program = start(t, `(async () => {
+    // An AnyLabel listener does not target the window: it never holds a close back.
+    await listen('sash://close-requested', { kind: 'AnyLabel', label: 'main' }, 'anyLabel');
+    const id = await ev('listen', { event: 'sash://close-requested', target: { kind: 'Window', label: 'main' },
+      handler: B.transformCallback(async (e) => {
+        report({ closeRequested: e.payload, event: e.event, heard: heard.slice() });
+        await ev('unlisten', { event: 'sash://close-requested', eventId: id });
+        window.__SASH_EVENTS__.unregisterListener('sash://close-requested', id);
+        report({ unlistened: true });
+      }) });
+    report({ ready: true });
+  })()`);
+  await nextReport();
+  const id = await mainWindow();
+  await desktop.run('xdotool', ['windowactivate', '--sync', id]);
+  await desktop.run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+  const first = await nextReport();
+  assert.deepEqual(first, { closeRequested: null, event: 'sash://close-requested', heard: [] });
+  await nextReport();  // unlistened
+  await sleep(500);
+  assert.deepEqual(await desktop.programWindows(), [id], 'the window stays open');
+
+  await desktop.run('xdotool', ['windowactivate', '--sync', id]);
+  await desktop.run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+  assert.equal((await program.waitExit()).code, 0);
+});
+
+test('dragging a file from another program onto the page delivers enter, over and drop with its path; leaving, leave', async (t) => {
+  const folder = path.join(desktop.dir, 'drag files');
+  await mkdir(folder, { recursive: true });
+  const file = path.join(folder, 'bài tập 1.txt');
+  await writeFile(file, 'x');
+  start(t, `(async () => {
+    // A page that takes drops keeps the engine from opening the dropped file in its place.
+    for (const type of ['dragover', 'drop']) document.addEventListener(type, (e) => e.preventDefault());
+    for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave'])
+      await listen('sash://' + name, { kind: 'Webview', label: 'main' }, name);
+    await listen('sash://drag-drop', { kind: 'Window', label: 'main' }, 'window');
+    report({ ready: true });
+    await waitUntil(() => heard.some((h) => h.event === 'sash://drag-drop'), 30000);
+    await new Promise((res) => setTimeout(res, 300));
+    report({ heard: heard.splice(0) });
+    await waitUntil(() => heard.some((h) => h.event === 'sash://drag-leave'), 30000);
+    await new Promise((res) => setTimeout(res, 300));
+    report({ heard });
+  })()`);
+  await nextReport();
+  const view = await mainWindow();
+  const source = spawn('/usr/bin/python3', [path.join(here, 'drag_source.py'), file],
+    { env: { ...process.env, ...desktop.env }, stdio: 'ignore' });
+  t.after(() => source.kill('SIGKILL'));
+  const sourceId = await desktop.waitForWindow(['--onlyvisible', '--name', '^drag source$']);
+  const s = await desktop.geometry(sourceId);
+  const v = await desktop.geometry(view);
+  // Presses on the source, moves through `points` and releases at the last one.
+  const drag = async (points) => {
+    await desktop.run('xdotool', ['mousemove', String(s.x + 40), String(s.y + 40), 'mousedown', '1']);
+    for (let i = 1; i <= 10; i++) {
+      await desktop.run('xdotool', ['mousemove', String(s.x + 40 - i * 30), String(s.y + 40 + i * 20)]);
+      await sleep(50);
+    }
+    for (const p of points) {
+      await desktop.run('xdotool', ['mousemove', String(p.x), String(p.y)]);
+      await sleep(100);
+    }
+    await desktop.run('xdotool', ['mouseup', '1']);
+  };
+  const drop = { x: v.x + 300, y: v.y + 250 };
+  await drag([0, 10, 20].map((dx) => ({ x: drop.x + dx, y: drop.y })));
+  const { heard } = await nextReport();
+  const tags = heard.map((h) => h.tag);
+  assert.equal(tags[0], 'drag-enter', tags.join());
+  assert.ok(tags.includes('drag-over'));
+  assert.deepEqual(heard.filter((h) => h.tag === 'drag-leave'), []);
+  const enter = heard[0].payload;
+  assert.deepEqual(enter.paths, [file]);
+  assert.ok(enter.position.x > 0 && enter.position.y > 0 && enter.position.x < v.width, JSON.stringify(enter));
+  const over = heard.filter((h) => h.tag === 'drag-over').at(-1).payload;
+  assert.deepEqual(Object.keys(over), ['position']);
+  const dropped = heard.find((h) => h.tag === 'drag-drop').payload;
+  assert.deepEqual(dropped, { paths: [file], position: { x: drop.x + 20 - v.x, y: drop.y - v.y } });
+  assert.ok(!tags.includes('window'), 'a drop goes to the web view, not to the window');
+
+  await drag([{ x: drop.x, y: drop.y }, { x: s.x + 40, y: s.y + 40 }]);
+  const left = (await nextReport()).heard;
+  assert.deepEqual(left.map((h) => h.tag).filter((tag) => tag !== 'drag-over'), ['drag-enter', 'drag-leave']);
+  assert.equal(left.at(-1).payload, null);
+});
