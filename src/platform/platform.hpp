@@ -71,6 +71,8 @@ public:
     virtual std::expected<void, std::string> focus() = 0;
     virtual std::string title() const = 0;
     virtual bool is_minimized() const = 0;
+    // Maximises a window that is not maximised and restores one that is.
+    virtual std::expected<void, std::string> toggle_maximize() = 0;
     // Destroys the native window; a Destroyed event follows.
     virtual void destroy() = 0;
 };

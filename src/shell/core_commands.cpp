@@ -2,8 +2,13 @@
 
 #include "bridge/event_group.hpp"
 #include "bridge/fixed_names.hpp"
+#include "bridge/scripts.hpp"
 #include "shell/app.hpp"
 #include "shell/host_events.hpp"
+
+namespace kelvaro::scripts {
+extern const std::string_view drag_region_js;
+}
 
 namespace kelvaro::shell {
 namespace {
@@ -46,6 +51,12 @@ CommandGroup window_group() {
         auto w = target_window(c);
         if (!w) return w.error();
         return Answer::json((*w)->native->title());
+    });
+    g.sync("internal_toggle_maximize", [](Invocation& c) {
+        auto w = target_window(c);
+        if (!w) return w.error();
+        if (auto r = (*w)->native->toggle_maximize(); !r) return Answer::error(r.error());
+        return Answer::json(nullptr);
     });
     return g;
 }
@@ -91,7 +102,13 @@ void register_core_groups(App& app, bridge::Bridge& bridge) {
     bridge.add_group(window_group());
     bridge.add_group(webview_group());
     bridge.add_group(image_group());
+    // Page scripts in order: the path group's constants, the event group's internals, the window
+    // group's drag regions.
+    bridge.add_page_script(bridge::os_name() == "windows"
+                               ? R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '\\', delimiter: ';'}});)"
+                               : R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '/', delimiter: ':'}});)");
     bridge::install_event_group(bridge);
+    bridge.add_page_script(std::string(scripts::drag_region_js));
     install_host_events(app, bridge.events());
 }
 

@@ -22,6 +22,10 @@ public:
     std::expected<void, std::string> focus() override;
     std::string title() const override { return options.title; }
     bool is_minimized() const override { return minimized; }
+    std::expected<void, std::string> toggle_maximize() override {
+        maximized = !maximized;
+        return {};
+    }
     void destroy() override;
 
     // Delivers an event as the OS would.
@@ -30,7 +34,7 @@ public:
     FakePlatform& platform;
     WindowOptions options;
     WindowEventHandler on_event;
-    bool visible, focused = false, minimized = false, destroyed = false;
+    bool visible, focused = false, minimized = false, maximized = false, destroyed = false;
     bool fail_show = false, fail_focus = false;
 };
 

@@ -100,6 +100,13 @@ bool GtkWindowImpl::is_minimized() const {
     return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
+std::expected<void, std::string> GtkWindowImpl::toggle_maximize() {
+    if (!widget_) return std::unexpected("the window is destroyed");
+    if (gtk_window_is_maximized(GTK_WINDOW(widget_))) gtk_window_unmaximize(GTK_WINDOW(widget_));
+    else gtk_window_maximize(GTK_WINDOW(widget_));
+    return {};
+}
+
 void GtkWindowImpl::destroy() {
     if (widget_) gtk_widget_destroy(widget_);
 }

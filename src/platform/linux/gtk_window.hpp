@@ -15,6 +15,7 @@ public:
     std::expected<void, std::string> focus() override;
     std::string title() const override;
     bool is_minimized() const override;
+    std::expected<void, std::string> toggle_maximize() override;
     void destroy() override;
 
     [[nodiscard]] GtkWidget* widget() const { return widget_; }

@@ -1,0 +1,55 @@
+// Elements marked as drag regions: a double press toggles maximisation through the bridge, a press
+// never reaches the page's own listeners; a region marked "false" is ordinary content.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+
+const page = `<!doctype html><body style="margin:0">
+<div data-sash-drag-region style="height:200px;background:#0f766e">drag me</div>
+<div data-sash-drag-region="false" style="height:200px">not a region</div>
+<script>
+  let seen = 0;
+  document.addEventListener('mousedown', () => { seen++; });
+  window.report = () => fetch('/report', {method: 'POST', body: JSON.stringify({seen})});
+  document.addEventListener('keyup', () => window.report());
+  fetch('/report', {method: 'POST', body: '{"ready":true}'});
+</script></body>`;
+
+let desktop;
+let server;
+before(async () => {
+  desktop = await Desktop.start();
+  server = await startPageServer({ pages: { '/chat': page } });
+});
+after(async () => {
+  await server?.close();
+  await desktop?.stop();
+});
+
+const maximized = async (id) => /_NET_WM_STATE_MAXIMIZED_VERT/.test(await desktop.prop(id, '_NET_WM_STATE'));
+
+test('double press on a drag region toggles maximisation; presses never reach the page', async (t) => {
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+  await server.nextReport();
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  assert.equal(await maximized(id), false);
+
+  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '100', 'click', '--repeat', '2', '--delay', '80', '1']);
+  await waitFor('the window to be maximised', () => maximized(id));
+  await sleep(800);  // so the next presses start a new count (a third press has detail 3)
+  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '100', 'click', '--repeat', '2', '--delay', '80', '1']);
+  await waitFor('the window to be restored', async () => !(await maximized(id)));
+  await sleep(800);
+
+  // A single press is refused by the permission table: the window stays where it is.
+  const before = await desktop.geometry(id);
+  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '100', 'mousedown', '1', 'mousemove_relative', '40', '40', 'mouseup', '1']);
+  await sleep(300);
+  const afterMove = await desktop.geometry(id);
+  assert.deepEqual([afterMove.x, afterMove.y], [before.x, before.y]);
+
+  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1']);
+  await desktop.run('xdotool', ['key', 'a']);
+  assert.deepEqual(await server.nextReport(), { seen: 1 }, 'only the press outside the regions reached the page');
+});
