@@ -7,6 +7,7 @@
 #include "support/json_reader.hpp"
 #include "support/url/percent_encode.hpp"
 #include "support/url/url.hpp"
+#include "support/url/utf8.hpp"
 
 namespace kelvaro::bridge {
 namespace {
@@ -62,7 +63,9 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(const platform::H
     auto url = support::url::parse(http.url);
     std::string_view path = url ? url->pathname() : std::string_view(http.url);
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    request.cmd = support::url::detail::percent_decode(path);
+    // Decoded bytes that are not UTF-8 read as U+FFFD: the name is text, and it reaches the page in
+    // error values.
+    support::url::detail::append_valid_utf8(request.cmd, support::url::detail::percent_decode(path));
 
     // 2. content type
     std::string content_type = "application/octet-stream";

@@ -3,15 +3,29 @@
 #include <set>
 #include <vector>
 
+#include "support/url/utf8.hpp"
+
 namespace kelvaro::support {
+namespace {
+
+// Thrown from the parser's callback to stop at the first array or object nested too deeply.
+struct too_deep {};
+
+}  // namespace
 
 std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
     using json = nlohmann::json;
     std::vector<std::set<std::string>> keys;  // members seen, per open object
     std::string duplicate;
-    json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
+    json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
         switch (event) {
-            case json::parse_event_t::object_start: keys.emplace_back(); break;
+            case json::parse_event_t::array_start:
+                if (depth >= max_json_depth) throw too_deep{};
+                break;
+            case json::parse_event_t::object_start:
+                if (depth >= max_json_depth) throw too_deep{};
+                keys.emplace_back();
+                break;
             case json::parse_event_t::object_end: keys.pop_back(); break;
             case json::parse_event_t::key:
                 if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
@@ -25,8 +39,14 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
         auto value = json::parse(text.begin(), text.end(), check);
         if (!duplicate.empty()) return std::unexpected("duplicate field `" + duplicate + "`");
         return value;
-    } catch (const json::parse_error& e) {
-        return std::unexpected(std::string(e.what()));
+    } catch (const too_deep&) {
+        return std::unexpected("recursion limit exceeded");
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for a double. The message quotes the bytes last
+        // read, which need not be UTF-8; it may end up in JSON.
+        std::string message;
+        url::detail::append_valid_utf8(message, e.what());
+        return std::unexpected(std::move(message));
     }
 }
 

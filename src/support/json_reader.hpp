@@ -9,6 +9,12 @@
 
 namespace kelvaro::support {
 
+// Arrays and objects nest at most this deep; copying, comparing and writing a value recurse once
+// per level, so a deeper text would let its sender exhaust the stack.
+inline constexpr int max_json_depth = 128;
+
+// Fails with the parser's message (as UTF-8), "duplicate field `<name>`", or "recursion limit
+// exceeded" for a value nested deeper than max_json_depth.
 std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text);
 
 // "string \"abc\"", "integer `-1`", "boolean `true`", "map", "sequence", "null", ... as readers

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "support/glob.hpp"
+#include "support/json_reader.hpp"
 #include "support/semver.hpp"
 #include "support/z85.hpp"
 
@@ -81,6 +82,30 @@ TEST(Z85, RejectsBadLengthsAndCharacters) {
     EXPECT_FALSE(z85_decode("abcd"));
     EXPECT_FALSE(z85_decode("abc d"));
     EXPECT_FALSE(z85_decode("#####"));  // above 2^32
+}
+
+TEST(JsonStrict, NestingStopsAtTheLimitWhateverTheDepth) {
+    auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto objects = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "{\"a\":";
+        return text + "1" + std::string(depth, '}');
+    };
+    EXPECT_TRUE(parse_json_strict(arrays(max_json_depth)));
+    EXPECT_TRUE(parse_json_strict(objects(max_json_depth)));
+    EXPECT_EQ(parse_json_strict(arrays(max_json_depth + 1)).error(), "recursion limit exceeded");
+    EXPECT_EQ(parse_json_strict(objects(max_json_depth + 1)).error(), "recursion limit exceeded");
+    // Far deeper than a copy of the value would survive on the stack: refused, not crashed.
+    EXPECT_EQ(parse_json_strict(arrays(1'000'000)).error(), "recursion limit exceeded");
+}
+
+TEST(JsonStrict, FailsWithUtf8MessagesAndNeverThrows) {
+    for (std::string_view text : {"\"\xed\xa0\x80\"", "[\xff]", "{\"a\":\xc3}", "\xf4\x90\x80\x80", "[1e400]", "-1e99999"}) {
+        auto parsed = parse_json_strict(text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_TRUE(is_utf8(parsed.error())) << parsed.error();
+        EXPECT_NO_THROW((void)nlohmann::json(parsed.error()).dump());
+    }
 }
 
 }  // namespace
