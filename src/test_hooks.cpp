@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/bridge.hpp"
+#include "support/json_reader.hpp"
 
 namespace kelvaro::test_hooks {
 
@@ -140,8 +141,9 @@ void install_instruments(shell::App& app) {
                      body.dump()});
         }).detach();
     });
-    app.add_message_handler([&app](const std::string& label, const std::string& message, const std::string& url) {
-        print_line({{"message", message}, {"webview", label}, {"url", url}});
+    const bool quiet = std::getenv("KELVARO_TEST_QUIET") != nullptr;
+    app.add_message_handler([&app, quiet](const std::string& label, const std::string& message, const std::string& url) {
+        if (!quiet) print_line({{"message", message}, {"webview", label}, {"url", url}});
         if (message != "eval-order") return;
         if (auto* w = app.window(label); w && w->webview)
             for (int i = 1; i <= 5; ++i)
@@ -150,6 +152,20 @@ void install_instruments(shell::App& app) {
     app.add_webview_event_handler([](const std::string& label, const platform::WebViewEvent& event) {
         print_line({{"event", event_name(event.kind)}, {"webview", label}, {"url", event.url}, {"paths", event.paths},
                     {"x", event.x}, {"y", event.y}});
+    });
+    // The bare mechanisms the web-view benchmark sets the bridge beside: a scheme answered at once
+    // with nothing, and a posted ping answered by one evaluated script.
+    app.register_scheme("noop", [](const std::string&, platform::HttpRequest, platform::Responder respond) {
+        respond({200, {{"Access-Control-Allow-Origin", "*"}}, ""});
+    });
+    app.add_message_handler([&app](const std::string& label, const std::string& message, const std::string&) {
+        constexpr std::string_view ping = R"({"cmd":"bench-ping","callback":)";
+        std::uint32_t id = 0;
+        if (!message.starts_with(ping)) return;
+        const std::string_view rest = std::string_view(message).substr(ping.size());
+        if (!support::parse_u32(rest.substr(0, rest.find(',')), id)) return;
+        if (auto* w = app.window(label); w && w->webview)
+            w->webview->evaluate_script("window.__kelvaroBenchPong(" + std::to_string(id) + ")");
     });
 #else
     (void)app;

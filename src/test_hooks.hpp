@@ -38,6 +38,10 @@ void apply(shell::App& app);
 // which answers each request from another thread with its method, URL, headers and body as JSON;
 // and lines on standard output for every posted message and web view event. A posted
 // "eval-order" makes the host evaluate five scripts that append 1 to 5 to `window.__evalOrder`.
+// For the web-view benchmark: the scheme "noop", which answers every request at once with status
+// 200 and an empty body; a posted `{"cmd":"bench-ping","callback":<u32>,...}` (which the bridge
+// drops for its key) is answered by evaluating `window.__kelvaroBenchPong(<u32>)`; and with
+// KELVARO_TEST_QUIET set, posted messages are not written to standard output.
 void install_instruments(shell::App& app);
 
 }  // namespace kelvaro::test_hooks
