@@ -23,19 +23,32 @@
 
   function sendByScheme(message) {
     var encoded = encoder.encode(message.payload);
-    var headers = new Headers((message.options && message.options.headers) || {});
-    headers.set('Content-Type', encoded.contentType);
-    headers.set('Sash-Callback', String(message.callback));
-    headers.set('Sash-Error', String(message.error));
-    headers.set('Sash-Invoke-Key', invokeKey);
+    var given = message.options && message.options.headers;
+    var headers;
+    if (given) {
+      headers = new Headers(given);
+      headers.set('Content-Type', encoded.contentType);
+      headers.set('Sash-Callback', String(message.callback));
+      headers.set('Sash-Error', String(message.error));
+      headers.set('Sash-Invoke-Key', invokeKey);
+    } else {
+      // The common case, without a Headers object and its four calls into the engine.
+      headers = { 'Content-Type': encoded.contentType, 'Sash-Callback': String(message.callback),
+        'Sash-Error': String(message.error), 'Sash-Invoke-Key': invokeKey };
+    }
+    var decoded = false;
     fetch(bridge.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: encoded.body, headers: headers })
       .then(function (response) {
         var id = response.headers.get('Sash-Response') === 'ok' ? message.callback : message.error;
-        return decode(response).then(function (value) { return { id: id, value: value }; });
+        // The callback runs as soon as the value is decoded, not some promise steps later.
+        return decode(response).then(function (value) {
+          decoded = true;
+          bridge.runCallback(id, value);
+        });
       })
-      .then(function (answer) {
-        bridge.runCallback(answer.id, answer.value);
-      }, function (e) {
+      .catch(function (e) {
+        // What the page's own callback throws is the page's, not a failure of the scheme.
+        if (decoded) throw e;
         console.warn('IPC custom protocol failed, falling back to the message channel for this page', e);
         schemeFailed = true;
         sendByMessage(message);

@@ -29,9 +29,20 @@
 
   var callbacks = new Map();
   define('callbacks', callbacks);
+  // Identifiers are random 32-bit words, drawn from the system's source a batch at a time: every
+  // call takes two, and one draw per call costs more than the rest of the bookkeeping.
+  var randomWords = new Uint32Array(64);
+  var wordsLeft = 0;
+  function randomWord() {
+    if (wordsLeft === 0) {
+      window.crypto.getRandomValues(randomWords);
+      wordsLeft = randomWords.length;
+    }
+    return randomWords[--wordsLeft];
+  }
   define('transformCallback', function (callback, once) {
     var id;
-    do { id = window.crypto.getRandomValues(new Uint32Array(1))[0]; } while (callbacks.has(id));
+    do { id = randomWord(); } while (callbacks.has(id));
     callbacks.set(id, once ? function (data) { callbacks.delete(id); return callback && callback(data); } : callback);
     return id;
   });
