@@ -1,0 +1,115 @@
+// Measures bridge round trips in the real web view: starts the program on a private X server with
+// the test instruments, once with the bridge on its custom scheme and once with that scheme down
+// (so the bridge uses the message channel), serves page.html at /chat on 127.0.0.1:9003, and
+// prints the medians and the ratios to the bare mechanisms. Exits non-zero when an answer was
+// lost or a ratio is under the goal.
+//   node bench/webview/run.mjs [--n 5000] [--in-flight 32] [--rounds 5] [--warmup 300] [--json out.json]
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { Desktop, startPageServer, sleep } from '../../tests/e2e/harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { values: opt } = parseArgs({
+  options: {
+    n: { type: 'string', default: '5000' },
+    'in-flight': { type: 'string', default: '32' },
+    rounds: { type: 'string', default: '5' },
+    warmup: { type: 'string', default: '300' },
+    json: { type: 'string' },
+  },
+});
+const GOAL = 0.9;
+
+// The page server's port is fixed; another run or test may hold it for a while.
+async function pageServer() {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await startPageServer();
+    } catch (e) {
+      if (e.code !== 'EADDRINUSE' || attempt >= 60) throw e;
+      if (attempt === 0) console.error('127.0.0.1:9003 is busy; waiting for it');
+      await sleep(5000);
+    }
+  }
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+async function measureMode(desktop, server, template, mode) {
+  server.clearReports();
+  server.setPage('/chat', template
+    .replace('__N__', String(Number(opt.n)))
+    .replace('__IN_FLIGHT__', String(Number(opt['in-flight'])))
+    .replace('__ROUNDS__', String(Number(opt.rounds)))
+    .replace('__WARMUP__', String(Number(opt.warmup)))
+    .replace('__MODE__', JSON.stringify(mode)));
+  const env = { KELVARO_TEST_INSTRUMENTS: '1', KELVARO_TEST_QUIET: '1' };
+  if (mode === 'message') env.KELVARO_TEST_FAULT = 'ipc-scheme-down';
+  const program = desktop.startProgram({ env });
+  try {
+    const report = await Promise.race([
+      server.nextReport(30 * 60 * 1000),
+      program.exited.then((e) => { throw new Error(`the program ended (${e.code ?? e.signal}):\n${e.stderr}`); }),
+    ]);
+    if (report.results.error) throw new Error(`the page failed: ${report.results.error}`);
+    return report;
+  } finally {
+    await program.kill();
+  }
+}
+
+const template = await readFile(path.join(here, 'page.html'), 'utf8');
+const desktop = await Desktop.start({ wm: false });
+let server;
+const reports = {};
+try {
+  server = await pageServer();
+  for (const mode of ['scheme', 'message']) reports[mode] = await measureMode(desktop, server, template, mode);
+} finally {
+  await server?.close();
+  await desktop.stop();
+}
+
+const n = Number(opt.n);
+const rows = [];
+let lost = 0;
+const rate = (runs) => n / (median(runs.map((r) => r.ms)) / 1000);
+const figures = {};
+for (const [mode, report] of Object.entries(reports)) {
+  figures[mode] = { warnings: report.warnings };
+  for (const [name, kinds] of Object.entries(report.results)) {
+    figures[mode][name] = {};
+    for (const [kind, runs] of Object.entries(kinds)) {
+      const perSecond = rate(runs);
+      const runLost = runs.reduce((sum, r) => sum + r.lost + r.failed, 0);
+      lost += runLost;
+      figures[mode][name][kind] = { calls_per_s: perSecond, us_per_call: 1e6 / perSecond, runs_ms: runs.map((r) => r.ms), lost: runLost };
+      rows.push({ mode, mechanism: name, kind, 'calls/s': perSecond.toFixed(0), 'µs/call': (1e6 / perSecond).toFixed(0),
+        'runs (ms)': runs.map((r) => r.ms.toFixed(0)).join(' '), 'lost+failed': runLost });
+    }
+  }
+}
+console.log(`N = ${n}, ${opt['in-flight']} in flight, median of ${opt.rounds} runs after ${opt.warmup} warm-up calls`);
+console.table(rows);
+
+let ok = lost === 0;
+const ratios = [];
+for (const [mode, bare] of [['scheme', 'bare_fetch'], ['message', 'bare_message']]) {
+  for (const kind of ['sequential', 'in_flight']) {
+    const ratio = figures[mode].bridge[kind].calls_per_s / figures[mode][bare][kind].calls_per_s;
+    figures[mode][`ratio_${kind}`] = ratio;
+    ratios.push({ transport: mode, kind, 'bridge / bare': ratio.toFixed(3), goal: GOAL, met: ratio >= GOAL });
+    if (ratio < GOAL) ok = false;
+  }
+}
+console.table(ratios);
+if (figures.scheme.warnings !== 0) { console.log('the bridge fell back to the message channel in the scheme run'); ok = false; }
+if (figures.message.warnings < 1) { console.log('the bridge never fell back in the message run'); ok = false; }
+console.log(lost === 0 ? 'no lost answers' : `${lost} answers lost or failed`);
+if (opt.json) await writeFile(opt.json, JSON.stringify(figures, null, 2));
+process.exit(ok ? 0 : 1);
