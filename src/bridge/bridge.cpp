@@ -134,8 +134,9 @@ void Bridge::answer_message(const std::string& webview, const InvokeRequest& req
 void Bridge::route(const std::string& webview, InvokeRequest request, Reply reply) {
     const OriginClass origin = origin_class(request.url);
     if (request.invoke_key != app_.invoke_key()) {
+        // The name as a JSON string: whatever the page sent, the report stays on one line.
         std::fprintf(stderr, "dropped a page call to %s: its invoke key does not match this process's key\n",
-                     request.cmd.c_str());
+                     nlohmann::json(request.cmd).dump().c_str());
         return;
     }
     auto* window = app_.window(webview);
