@@ -98,33 +98,34 @@ void Bridge::handle_message(const std::string& webview, const std::string& text,
         evaluate(webview, "console.error(" + nlohmann::json(call.error()).dump() + ")");
         return;
     }
-    const bool blocked = call->custom_protocol_blocked;
-    auto request = call->request;
-    route(webview, std::move(call->request), [this, webview, request = std::move(request), blocked](Answer answer) {
-        answer_message(webview, request, blocked, std::move(answer));
+    // The answer needs only where to go; the request itself (payload included) moves on to routing.
+    const ReplyTo to{call->request.callback, call->request.error,
+                     call->request.cmd != names::fetch_command && !call->custom_protocol_blocked};
+    route(webview, std::move(call->request), [this, webview, to](Answer answer) {
+        answer_message(webview, to, std::move(answer));
     });
 }
 
-void Bridge::answer_message(const std::string& webview, const InvokeRequest& request, bool blocked, Answer answer) {
-    const bool channel_allowed = request.cmd != names::fetch_command && !blocked;
+void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answer answer) {
+    const bool channel_allowed = to.channel_allowed;
     std::string script;
     switch (answer.kind) {
         case Answer::Kind::Error:
-            script = run_callback_script(request.error, write_value(answer.data));
+            script = run_callback_script(to.error, write_value(answer.data));
             break;
         case Answer::Kind::Json:
             if (channel_allowed && !answer.data.empty() && (answer.data.front() == '{' || answer.data.front() == '['))
-                script = callback_channel_script(request.callback, Body::json(std::move(answer.data)));
+                script = callback_channel_script(to.callback, Body::json(std::move(answer.data)));
             else
-                script = run_callback_script(request.callback, write_value(answer.data));
+                script = run_callback_script(to.callback, write_value(answer.data));
             break;
         case Answer::Kind::Bytes:
             if (channel_allowed) {
-                script = callback_channel_script(request.callback, Body::bytes(std::move(answer.data)));
+                script = callback_channel_script(to.callback, Body::bytes(std::move(answer.data)));
             } else {
                 nlohmann::json numbers = nlohmann::json::array();
                 for (unsigned char c : answer.data) numbers.push_back(c);
-                script = run_callback_script(request.callback, numbers.dump());
+                script = run_callback_script(to.callback, numbers.dump());
             }
             break;
     }

@@ -53,7 +53,12 @@ public:
 private:
     using Reply = std::function<void(Answer)>;
     void route(const std::string& webview, InvokeRequest request, Reply reply);
-    void answer_message(const std::string& webview, const InvokeRequest& request, bool blocked, Answer answer);
+    // Where a message-channel answer goes, and whether it may use a callback channel.
+    struct ReplyTo {
+        std::uint32_t callback, error;
+        bool channel_allowed;
+    };
+    void answer_message(const std::string& webview, const ReplyTo& to, Answer answer);
     Answer fetch(const InvokeRequest& request) const;
 
     shell::App& app_;
