@@ -1,9 +1,10 @@
 // Measures bridge round trips in the real web view: starts the program on a private X server with
 // the test instruments, once with the bridge on its custom scheme and once with that scheme down
 // (so the bridge uses the message channel), serves page.html at /chat on 127.0.0.1:9003, and
-// prints the medians and the ratios to the bare mechanisms. Exits non-zero when an answer was
+// prints the rates and the ratios to the bare mechanisms. Exits non-zero when an answer was
 // lost or a ratio is under the goal.
-//   node bench/webview/run.mjs [--n 5000] [--in-flight 32] [--rounds 5] [--warmup 300] [--json out.json]
+//   node bench/webview/run.mjs [--n 5000] [--in-flight 32] [--block 250] [--warmup 300]
+//                                [--modes scheme,message] [--json out.json]
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,7 +16,8 @@ const { values: opt } = parseArgs({
   options: {
     n: { type: 'string', default: '5000' },
     'in-flight': { type: 'string', default: '32' },
-    rounds: { type: 'string', default: '5' },
+    block: { type: 'string', default: '250' },
+    modes: { type: 'string', default: 'scheme,message' },
     warmup: { type: 'string', default: '300' },
     json: { type: 'string' },
   },
@@ -35,17 +37,12 @@ async function pageServer() {
   }
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-
 async function measureMode(desktop, server, template, mode) {
   server.clearReports();
   server.setPage('/chat', template
     .replace('__N__', String(Number(opt.n)))
     .replace('__IN_FLIGHT__', String(Number(opt['in-flight'])))
-    .replace('__ROUNDS__', String(Number(opt.rounds)))
+    .replace('__BLOCK__', String(Number(opt.block)))
     .replace('__WARMUP__', String(Number(opt.warmup)))
     .replace('__MODE__', JSON.stringify(mode)));
   const env = { KELVARO_TEST_INSTRUMENTS: '1', KELVARO_TEST_QUIET: '1' };
@@ -69,7 +66,7 @@ let server;
 const reports = {};
 try {
   server = await pageServer();
-  for (const mode of ['scheme', 'message']) reports[mode] = await measureMode(desktop, server, template, mode);
+  for (const mode of opt.modes.split(',')) reports[mode] = await measureMode(desktop, server, template, mode);
 } finally {
   await server?.close();
   await desktop.stop();
@@ -78,38 +75,44 @@ try {
 const n = Number(opt.n);
 const rows = [];
 let lost = 0;
-const rate = (runs) => n / (median(runs.map((r) => r.ms)) / 1000);
 const figures = {};
 for (const [mode, report] of Object.entries(reports)) {
   figures[mode] = { warnings: report.warnings };
   for (const [name, kinds] of Object.entries(report.results)) {
     figures[mode][name] = {};
-    for (const [kind, runs] of Object.entries(kinds)) {
-      const perSecond = rate(runs);
-      const runLost = runs.reduce((sum, r) => sum + r.lost + r.failed, 0);
-      lost += runLost;
-      figures[mode][name][kind] = { calls_per_s: perSecond, us_per_call: 1e6 / perSecond, runs_ms: runs.map((r) => r.ms), lost: runLost };
-      rows.push({ mode, mechanism: name, kind, 'calls/s': perSecond.toFixed(0), 'µs/call': (1e6 / perSecond).toFixed(0),
-        'runs (ms)': runs.map((r) => r.ms.toFixed(0)).join(' '), 'lost+failed': runLost });
+    for (const [kind, blocks] of Object.entries(kinds)) {
+      const ms = blocks.reduce((sum, b) => sum + b.ms, 0);
+      const calls = blocks.reduce((sum, b) => sum + b.answered + b.failed + b.lost, 0);
+      const perSecond = calls / (ms / 1000);
+      const blockUs = blocks.map((b) => (1000 * b.ms) / (b.answered + b.failed + b.lost)).sort((x, y) => x - y);
+      const blockLost = blocks.reduce((sum, b) => sum + b.lost + b.failed, 0);
+      lost += blockLost;
+      figures[mode][name][kind] = { calls, calls_per_s: perSecond, us_per_call: 1e6 / perSecond, block_us: blockUs, lost: blockLost };
+      rows.push({ mode, mechanism: name, kind, calls, 'calls/s': perSecond.toFixed(0), 'µs/call': (1e6 / perSecond).toFixed(0),
+        'blocks µs/call (min–max)': `${blockUs[0].toFixed(0)}–${blockUs[blockUs.length - 1].toFixed(0)}`, 'lost+failed': blockLost });
     }
   }
 }
-console.log(`N = ${n}, ${opt['in-flight']} in flight, median of ${opt.rounds} runs after ${opt.warmup} warm-up calls`);
+console.log(`N = ${n} calls of each mechanism, ${opt['in-flight']} in flight, taking turns in blocks of ${opt.block}, after ${opt.warmup} warm-up calls`);
 console.table(rows);
 
 let ok = lost === 0;
 const ratios = [];
-for (const [mode, bare] of [['scheme', 'bare_fetch'], ['message', 'bare_message']]) {
+// [transport, bare mechanism, held to the goal]. An answer with a body costs the engine one more
+// message than the empty answer of the bare fetch, so the goal on the scheme is set against the
+// bare fetch that is answered with the same bytes as the bridge; the empty one is shown beside it.
+const comparisons = [['scheme', 'bare_fetch_bytes', true], ['scheme', 'bare_fetch', false], ['message', 'bare_message', true]];
+for (const [mode, bare, held] of comparisons.filter(([m]) => figures[m])) {
   for (const kind of ['sequential', 'in_flight']) {
     const ratio = figures[mode].bridge[kind].calls_per_s / figures[mode][bare][kind].calls_per_s;
-    figures[mode][`ratio_${kind}`] = ratio;
-    ratios.push({ transport: mode, kind, 'bridge / bare': ratio.toFixed(3), goal: GOAL, met: ratio >= GOAL });
-    if (ratio < GOAL) ok = false;
+    figures[mode][`ratio_${kind}_to_${bare}`] = ratio;
+    ratios.push({ transport: mode, kind, against: bare, 'bridge / bare': ratio.toFixed(3), goal: held ? GOAL : '-', met: held ? ratio >= GOAL : '-' });
+    if (held && ratio < GOAL) ok = false;
   }
 }
 console.table(ratios);
-if (figures.scheme.warnings !== 0) { console.log('the bridge fell back to the message channel in the scheme run'); ok = false; }
-if (figures.message.warnings < 1) { console.log('the bridge never fell back in the message run'); ok = false; }
+if (figures.scheme && figures.scheme.warnings !== 0) { console.log('the bridge fell back to the message channel in the scheme run'); ok = false; }
+if (figures.message && figures.message.warnings < 1) { console.log('the bridge never fell back in the message run'); ok = false; }
 console.log(lost === 0 ? 'no lost answers' : `${lost} answers lost or failed`);
 if (opt.json) await writeFile(opt.json, JSON.stringify(figures, null, 2));
 process.exit(ok ? 0 : 1);

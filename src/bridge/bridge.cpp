@@ -181,6 +181,10 @@ Answer Bridge::fetch(const InvokeRequest& request) const {
 }
 
 void Bridge::evaluate(const std::string& webview, std::string script) {
+    if (std::this_thread::get_id() == main_thread_) {
+        if (auto* w = app_.window(webview); w && w->webview) w->webview->evaluate_script(script);
+        return;
+    }
     app_.platform().post([this, webview, script = std::move(script)] {
         if (auto* w = app_.window(webview); w && w->webview) w->webview->evaluate_script(script);
     });

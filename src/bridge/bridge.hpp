@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bridge/commands.hpp"
 #include "bridge/events.hpp"
@@ -35,7 +36,8 @@ public:
     void handle_scheme_request(const std::string& webview, platform::HttpRequest request, platform::Responder respond);
     void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
 
-    // Any thread: evaluates `script` in the web view labelled `webview` on the main thread.
+    // Any thread: evaluates `script` in the web view labelled `webview` on the main thread (at
+    // once when called there; scripts from one thread keep their order).
     void evaluate(const std::string& webview, std::string script);
     // Any thread: a page channel of `webview` with callback `id`.
     std::shared_ptr<PageChannel> page_channel(const std::string& webview, std::uint32_t id);
@@ -67,6 +69,7 @@ private:
     std::vector<std::string> page_scripts_;
     Events events_;
     support::TaskRunner workers_;
+    std::thread::id main_thread_ = std::this_thread::get_id();
 };
 
 }  // namespace kelvaro::bridge

@@ -8,10 +8,10 @@
   var schemeFailed = false;
 
   function sendByMessage(message) {
-    var options = Object.assign({}, message.options, { customProtocolIpcBlocked: schemeFailed });
-    var data = { cmd: message.cmd, callback: message.callback, error: message.error, options: options, payload: message.payload };
-    data.__sashInvokeKey = invokeKey;
-    window.ipc.postMessage(encoder.serialize(data));
+    var options = Object.assign({}, message.options);
+    options.customProtocolIpcBlocked = schemeFailed;
+    window.ipc.postMessage(encoder.serialize({ cmd: message.cmd, callback: message.callback, error: message.error,
+      options: options, payload: message.payload, __sashInvokeKey: invokeKey }));
   }
 
   function decode(response) {
@@ -19,6 +19,17 @@
     if (type === 'application/json') return response.json();
     if (type === 'text/plain') return response.text();
     return response.arrayBuffer();
+  }
+
+  // The scheme address of each command called so far: computed once, not on every call.
+  var urls = new Map();
+  function schemeUrl(cmd) {
+    var url = urls.get(cmd);
+    if (url === undefined) {
+      url = bridge.convertFileSrc(cmd, 'ipc');
+      if (urls.size < 1024) urls.set(cmd, url);
+    }
+    return url;
   }
 
   function sendByScheme(message) {
@@ -37,7 +48,7 @@
         'Sash-Error': String(message.error), 'Sash-Invoke-Key': invokeKey };
     }
     var decoded = false;
-    fetch(bridge.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: encoded.body, headers: headers })
+    fetch(schemeUrl(message.cmd), { method: 'POST', body: encoded.body, headers: headers })
       .then(function (response) {
         var id = response.headers.get('Sash-Response') === 'ok' ? message.callback : message.error;
         // The callback runs as soon as the value is decoded, not some promise steps later.

@@ -60,9 +60,9 @@
     return new Promise(function (resolve, reject) {
       var callback = bridge.transformCallback(function (result) { resolve(result); bridge.unregisterCallback(error); }, true);
       var error = bridge.transformCallback(function (e) { reject(e); bridge.unregisterCallback(callback); }, true);
-      var send = function () { bridge.ipc({ cmd: cmd, callback: callback, error: error, payload: payload, options: options }); };
-      if (bridge.ipc) return send();
-      queue.push(send);
+      var message = { cmd: cmd, callback: callback, error: error, payload: payload, options: options };
+      if (bridge.ipc) return bridge.ipc(message);
+      queue.push(function () { bridge.ipc(message); });
       if (poller === null) {
         poller = setInterval(function () {
           if (!bridge.ipc) return;

@@ -3,10 +3,11 @@
 ({
   serialize: function (value) {
     return JSON.stringify(value, function (key, v) {
+      if (v === null || typeof v !== 'object') return v;
       if (v instanceof Map) return Object.fromEntries(v);
       if (v instanceof Uint8Array) return Array.from(v);
       if (v instanceof ArrayBuffer) return Array.from(new Uint8Array(v));
-      if (v !== null && typeof v === 'object' && typeof v.__sashToIpc === 'function') return v.__sashToIpc();
+      if (typeof v.__sashToIpc === 'function') return v.__sashToIpc();
       return v;
     });
   },
