@@ -53,7 +53,11 @@ struct Pending {
     }
     void answer(HttpResponse response) {
         if (answered.exchange(true)) return;
-        g_idle_add(finish_on_main, new Finish{request, std::move(response)});
+        auto* finish = new Finish{request, std::move(response)};
+        // An answer given on the main thread (most are: inside the request's own callback) is
+        // finished at once; one from another thread waits for the main loop.
+        if (g_main_context_is_owner(g_main_context_default())) finish_on_main(finish);
+        else g_idle_add(finish_on_main, finish);
     }
     WebKitURISchemeRequest* request;
     std::atomic<bool> answered{false};
