@@ -84,12 +84,12 @@ for (const [mode, report] of Object.entries(reports)) {
       const ms = blocks.reduce((sum, b) => sum + b.ms, 0);
       const calls = blocks.reduce((sum, b) => sum + b.answered + b.failed + b.lost, 0);
       const perSecond = calls / (ms / 1000);
-      const blockUs = blocks.map((b) => (1000 * b.ms) / (b.answered + b.failed + b.lost)).sort((x, y) => x - y);
+      const blockUs = blocks.map((b) => (1000 * b.ms) / (b.answered + b.failed + b.lost));  // in the order run
       const blockLost = blocks.reduce((sum, b) => sum + b.lost + b.failed, 0);
       lost += blockLost;
       figures[mode][name][kind] = { calls, calls_per_s: perSecond, us_per_call: 1e6 / perSecond, block_us: blockUs, lost: blockLost };
       rows.push({ mode, mechanism: name, kind, calls, 'calls/s': perSecond.toFixed(0), 'µs/call': (1e6 / perSecond).toFixed(0),
-        'blocks µs/call (min–max)': `${blockUs[0].toFixed(0)}–${blockUs[blockUs.length - 1].toFixed(0)}`, 'lost+failed': blockLost });
+        'blocks µs/call (min–max)': `${Math.min(...blockUs).toFixed(0)}–${Math.max(...blockUs).toFixed(0)}`, 'lost+failed': blockLost });
     }
   }
 }
@@ -102,11 +102,21 @@ const ratios = [];
 // message than the empty answer of the bare fetch, so the goal on the scheme is set against the
 // bare fetch that is answered with the same bytes as the bridge; the empty one is shown beside it.
 const comparisons = [['scheme', 'bare_fetch_bytes', true], ['scheme', 'bare_fetch', false], ['message', 'bare_message', true]];
+// Blocks of the same index ran back to back, under nearly the same load: the median of their
+// ratios is shown beside the ratio of the totals, as a check that one slow stretch did not decide it.
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
 for (const [mode, bare, held] of comparisons.filter(([m]) => figures[m])) {
   for (const kind of ['sequential', 'in_flight']) {
-    const ratio = figures[mode].bridge[kind].calls_per_s / figures[mode][bare][kind].calls_per_s;
+    const bridge = figures[mode].bridge[kind], other = figures[mode][bare][kind];
+    const ratio = bridge.calls_per_s / other.calls_per_s;
+    const paired = median(bridge.block_us.map((us, i) => other.block_us[i] / us));
     figures[mode][`ratio_${kind}_to_${bare}`] = ratio;
-    ratios.push({ transport: mode, kind, against: bare, 'bridge / bare': ratio.toFixed(3), goal: held ? GOAL : '-', met: held ? ratio >= GOAL : '-' });
+    figures[mode][`paired_ratio_${kind}_to_${bare}`] = paired;
+    ratios.push({ transport: mode, kind, against: bare, 'bridge / bare': ratio.toFixed(3), 'median of block pairs': paired.toFixed(3),
+      goal: held ? GOAL : '-', met: held ? ratio >= GOAL : '-' });
     if (held && ratio < GOAL) ok = false;
   }
 }
