@@ -53,6 +53,7 @@ void apply(shell::App& app) {
     if (has_fault("close-guard")) app.add_close_guard([](const std::string& label) { return label == "main"; });
 }
 
+#ifdef KELVARO_TEST_HOOKS
 namespace {
 
 const char* event_name(platform::WebViewEventKind kind) {
@@ -118,6 +119,7 @@ bridge::CommandGroup test_group() {
 }
 
 }  // namespace
+#endif
 
 void install_instruments(shell::App& app) {
 #ifdef KELVARO_TEST_HOOKS

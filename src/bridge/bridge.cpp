@@ -81,7 +81,7 @@ void Bridge::handle_scheme_request(const std::string& webview, platform::HttpReq
     auto* window = app_.window(webview);
     if (!window || !window->webview || !window->webview->is_alive())
         return send(text_response(500, "failed to acquire webview reference"));
-    auto request = parse_scheme_request(http);
+    auto request = parse_scheme_request(std::move(http));
     if (!request) return send(text_response(500, request.error()));
     route(webview, std::move(*request), [send](Answer answer) {
         platform::HttpResponse response{200, {}, std::move(answer.data)};
@@ -133,7 +133,9 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
 }
 
 void Bridge::route(const std::string& webview, InvokeRequest request, Reply reply) {
-    const OriginClass origin = origin_class(request.url);
+    // Calls come from a handful of documents: the class of the last one is kept, not re-parsed.
+    if (!origin_memo_ || origin_memo_->first != request.url) origin_memo_.emplace(request.url, origin_class(request.url));
+    const OriginClass origin = origin_memo_->second;
     if (request.invoke_key != app_.invoke_key()) {
         // The name as a JSON string: whatever the page sent, the report stays on one line.
         std::fprintf(stderr, "dropped a page call to %s: its invoke key does not match this process's key\n",

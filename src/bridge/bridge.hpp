@@ -4,6 +4,7 @@
 // Main thread, except where a member says otherwise.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,6 +71,7 @@ private:
     Events events_;
     support::TaskRunner workers_;
     std::thread::id main_thread_ = std::this_thread::get_id();
+    std::optional<std::pair<std::string, OriginClass>> origin_memo_;  // the last caller's address and class
 };
 
 }  // namespace kelvaro::bridge

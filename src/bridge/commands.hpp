@@ -88,7 +88,8 @@ std::expected<T, Answer> Invocation::convert(std::string_view key, const nlohman
         return v.get<double>();
     } else if constexpr (std::is_integral_v<T>) {
         constexpr bool is_signed = std::is_signed_v<T>;
-        const std::string name = (is_signed ? "i" : "u") + std::to_string(sizeof(T) * 8);
+        std::string name(is_signed ? "i" : "u");
+        name += std::to_string(sizeof(T) * 8);
         if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max()))
             return T(v.get<std::uint64_t>());
         if (is_signed && v.is_number_integer() && v.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&

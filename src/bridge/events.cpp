@@ -126,7 +126,10 @@ bool scope_matches(const EmitScope& scope, const EventTarget& listener) {
 
 std::string Events::delivery_script(std::string_view event, std::string_view payload, const std::vector<std::uint32_t>& ids) {
     std::string list = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) list += ',';
+        list += std::to_string(ids[i]);
+    }
     list += "]";
     return "(function () { const fn = window['" + std::string(listeners_function) + "']; fn && fn({event: '" +
            std::string(event) + "', payload: " + std::string(payload) + "}, " + list + ") })()";

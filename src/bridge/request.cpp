@@ -1,7 +1,6 @@
 #include "bridge/request.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "bridge/fixed_names.hpp"
 #include "support/json_reader.hpp"
@@ -14,9 +13,12 @@ namespace {
 
 using nlohmann::json;
 
+// Header names and media types are ASCII-case-insensitive; other bytes compare as they are.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 const std::string* find_header(const platform::Headers& headers, std::string_view name) {
@@ -27,7 +29,8 @@ const std::string* find_header(const platform::Headers& headers, std::string_vie
 
 bool is_token(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return std::isalnum((unsigned char)c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return alnum || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
     });
 }
 
@@ -40,7 +43,7 @@ std::optional<std::string> media_type_essence(std::string_view value) {
     if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) || !is_token(essence.substr(slash + 1)))
         return std::nullopt;
     std::string out(essence);
-    for (auto& c : out) c = char(std::tolower((unsigned char)c));
+    for (auto& c : out) c = ascii_lower(c);
     return out;
 }
 
@@ -57,7 +60,7 @@ std::expected<std::uint32_t, std::string> id_header(const platform::Headers& hea
 
 const std::string* InvokeRequest::header(std::string_view name) const { return find_header(headers, name); }
 
-std::expected<InvokeRequest, std::string> parse_scheme_request(const platform::HttpRequest& http) {
+std::expected<InvokeRequest, std::string> parse_scheme_request(platform::HttpRequest http) {
     InvokeRequest request;
     // 1. the command: the path without its leading "/", percent-decoded
     auto url = support::url::parse(http.url);
@@ -99,7 +102,7 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(const platform::H
 
     // 7. body
     if (content_type == "application/octet-stream") {
-        request.body = Bytes{http.body};
+        request.body = Bytes{std::move(http.body)};
     } else if (content_type == "application/json") {
         if (http.body.empty()) {
             request.body = json::object();
@@ -111,7 +114,7 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(const platform::H
     } else {
         return std::unexpected("content type " + content_type + " is not implemented");
     }
-    request.headers = http.headers;
+    request.headers = std::move(http.headers);
     return request;
 }
 

@@ -10,7 +10,7 @@ namespace kelvaro::bridge {
 
 // Checks a POST of the "ipc" scheme in order (command, content type, invoke key, Origin, callback,
 // error, body) and stops at the first failure, whose text is the answer's body.
-std::expected<InvokeRequest, std::string> parse_scheme_request(const platform::HttpRequest& request);
+std::expected<InvokeRequest, std::string> parse_scheme_request(platform::HttpRequest request);
 
 struct PostedCall {
     InvokeRequest request;
