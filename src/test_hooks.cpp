@@ -22,9 +22,11 @@ std::string_view fault() {
 
 bool has_fault(std::string_view name) { return !name.empty() && fault() == name; }
 
+#ifdef KELVARO_TEST_HOOKS
 namespace {
 constexpr const char* test_commands[] = {"echo", "async_echo", "sized", "stream", "need"};
 }
+#endif
 
 void apply(manifest::AppManifest& manifest) {
     if (has_fault("deep-link-settings")) manifest.plugins["deep-link"] = {{"desktop", 42}};
