@@ -126,7 +126,10 @@ test('Ctrl + wheel and Ctrl + plus do not zoom the page', async (t) => {
   server.setPage('/chat', `<!doctype html><body style="height:3000px"><script>
     const size = () => ({w: window.innerWidth, dpr: window.devicePixelRatio});
     window.__start = size();
-    window.addEventListener('keyup', () => setTimeout(() => ${report('{start: window.__start, now: size()}')}, 300));
+    // One report, after the last key is up: a later one would reach the next test's server.
+    let sent = false;
+    window.addEventListener('keyup', (e) => e.key === 'Control' && !sent && (sent = true) &&
+      setTimeout(() => ${report('{start: window.__start, now: size()}')}, 300));
     ${report('{ready: true}')}
   </script></body>`);
   start(t);
@@ -146,7 +149,9 @@ test('a link with a target opens a window of its own and leaves the main window 
   await server.nextReport();
   const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
   await desktop.run('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1']);
-  assert.equal((await server.nextReport()).popup, 'http://localhost:9003/popup');
+  let popup;
+  do popup = await server.nextReport(); while (!('popup' in popup));
+  assert.equal(popup.popup, 'http://localhost:9003/popup');
   await waitFor('a second window', async () => (await desktop.programWindows()).length === 2);
   const loads = program.messages().filter((m) => m.event === 'load-started').map((m) => m.url);
   assert.deepEqual(loads, ['http://localhost:9003/chat'], 'the main window did not navigate');
