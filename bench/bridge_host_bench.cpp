@@ -41,11 +41,7 @@ struct HostApp {
     HostApp() {
         auto manifest = manifest::build_manifest();
         if (!manifest) fail(manifest.error());
-        manifest::PermissionGroup group{"bench"};
-        const std::string permission = manifest::allow_permission_name("echo");
-        group.permissions[permission] = manifest::Permission{permission, std::nullopt, {"echo"}};
-        manifest->permissions.capabilities.at(0).permissions.push_back("bench:" + permission);
-        manifest->permissions.groups["bench"] = std::move(group);
+        manifest::grant_group(manifest->permissions, "bench", {"echo"});
         auto builder = shell::Builder::create(platform);
         if (!builder) fail(builder.error());
         auto built = std::move(*builder).build(std::move(*manifest));

@@ -30,11 +30,7 @@ struct BridgeApp {
             auto* b = new BridgeApp;
             auto manifest = kelvaro::manifest::build_manifest();
             if (!manifest) fail(manifest.error());
-            kelvaro::manifest::PermissionGroup group{"fuzz"};
-            const std::string permission = kelvaro::manifest::allow_permission_name("echo");
-            group.permissions[permission] = kelvaro::manifest::Permission{permission, std::nullopt, {"echo"}};
-            manifest->permissions.capabilities.at(0).permissions.push_back("fuzz:" + permission);
-            manifest->permissions.groups["fuzz"] = std::move(group);
+            kelvaro::manifest::grant_group(manifest->permissions, "fuzz", {"echo"});
             auto builder = kelvaro::shell::Builder::create(b->platform);
             if (!builder) fail(builder.error());
             auto app = std::move(*builder).build(std::move(*manifest));

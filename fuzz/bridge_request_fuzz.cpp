@@ -11,14 +11,14 @@
 #include "bridge/fixed_names.hpp"
 #include "bridge/request.hpp"
 #include "bridge_app.hpp"
-#include "support/json_reader.hpp"
+#include "support/url/utf8.hpp"
 #include "support/url/url.hpp"
 
 namespace {
 
 using namespace fuzzing;
 namespace names = kelvaro::bridge::names;
-using kelvaro::support::is_utf8;
+using kelvaro::support::url::detail::is_valid_utf8;
 
 std::string_view next_line(std::string_view& rest) {
     const auto nl = rest.find('\n');
@@ -101,9 +101,9 @@ void check_parse(const platform::HttpRequest& http) {
         return;
     }
     const auto& r = *parsed;
-    require(is_utf8(r.cmd), "the command name is text", r.cmd);
+    require(is_valid_utf8(r.cmd), "the command name is text", r.cmd);
     require(r.invoke_key == *header(http.headers, names::invoke_key_header), "invoke key as sent");
-    require(is_utf8(r.invoke_key), "the invoke key is text");
+    require(is_valid_utf8(r.invoke_key), "the invoke key is text");
     auto url = kelvaro::support::url::parse(r.url);
     require(url && url->href() == r.url, "the caller's URL is a serialized URL", r.url);
     require(decimal(header(http.headers, names::callback_header)) == r.callback, "callback as sent");

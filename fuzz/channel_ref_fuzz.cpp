@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bridge/delivery.hpp"
-#include "support/json_reader.hpp"
+#include "support/url/utf8.hpp"
 
 namespace {
 
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(parsed.error() == "invalid channel value `" + std::string(input) +
                                       "`, expected a string in the `__CHANNEL__:ID` format",
                 "the fixed refusal text", input);
-        if (kelvaro::support::is_utf8(input))
-            require(kelvaro::support::is_utf8(parsed.error()), "a text value gives a text refusal", input);
+        if (kelvaro::support::url::detail::is_valid_utf8(input))
+            require(kelvaro::support::url::detail::is_valid_utf8(parsed.error()), "a text value gives a text refusal", input);
     }
 
     // Any identifier round-trips.

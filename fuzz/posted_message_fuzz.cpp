@@ -11,6 +11,7 @@
 #include "bridge/request.hpp"
 #include "bridge_app.hpp"
 #include "support/json_reader.hpp"
+#include "support/url/utf8.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ void check_parse(const std::string& text) {
     auto call = kelvaro::bridge::parse_posted_message(text, source_url);
     if (!call) {
         require(!call.error().empty(), "a refusal has a text");
-        require(kelvaro::support::is_utf8(call.error()), "a refusal's text is UTF-8, for the page's console", call.error());
+        require(kelvaro::support::url::detail::is_valid_utf8(call.error()), "a refusal's text is UTF-8, for the page's console", call.error());
         return;
     }
     const json m = json::parse(text);

@@ -22,31 +22,15 @@ std::string_view fault() {
 
 bool has_fault(std::string_view name) { return !name.empty() && fault() == name; }
 
-#ifdef KELVARO_TEST_HOOKS
-namespace {
-constexpr const char* test_commands[] = {"echo", "async_echo", "sized", "stream", "need"};
-}
-#endif
-
 void apply(manifest::AppManifest& manifest) {
     if (has_fault("deep-link-settings")) manifest.plugins["deep-link"] = {{"desktop", 42}};
     if (has_fault("tray-image")) manifest.tray.image = {nullptr, 0, 0};
     if (has_fault("window-icon")) manifest.default_window_icon = {nullptr, 0, 0};
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
-    manifest::PermissionGroup group{"kelvaro-test"};
-    for (const char* command : test_commands) {
-        const std::string name = manifest::allow_permission_name(command);
-        group.permissions[name] = manifest::Permission{name, std::nullopt, {command}};
-        manifest.permissions.capabilities.at(0).permissions.push_back("kelvaro-test:" + name);
-    }
-    manifest.permissions.groups["kelvaro-test"] = std::move(group);
+    manifest::grant_group(manifest.permissions, "kelvaro-test", {"echo", "async_echo", "sized", "stream", "need"});
 #endif
 }
-
-}  // namespace kelvaro::test_hooks
-
-namespace kelvaro::test_hooks {
 
 void apply(shell::App& app) {
     if (has_fault("missing-runtime")) app.set_webview_runtime_present(false);

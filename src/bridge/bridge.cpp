@@ -25,7 +25,7 @@ Bridge::Bridge(shell::App& app, PermissionTable table)
     : app_(app),
       checker_(std::move(table)),
       events_([this](const std::string& webview, std::string script) -> std::expected<void, std::string> {
-          // Posting cannot fail; a web view gone by the time the script runs is skipped.
+          // Cannot fail here: a web view gone by the time the script runs is skipped.
           evaluate(webview, std::move(script));
           return {};
       }) {}
@@ -183,13 +183,11 @@ Answer Bridge::fetch(const InvokeRequest& request) const {
 }
 
 void Bridge::evaluate(const std::string& webview, std::string script) {
-    if (std::this_thread::get_id() == main_thread_) {
+    auto run = [this, webview, script = std::move(script)] {
         if (auto* w = app_.window(webview); w && w->webview) w->webview->evaluate_script(script);
-        return;
-    }
-    app_.platform().post([this, webview, script = std::move(script)] {
-        if (auto* w = app_.window(webview); w && w->webview) w->webview->evaluate_script(script);
-    });
+    };
+    if (std::this_thread::get_id() == main_thread_) run();
+    else app_.platform().post(std::move(run));
 }
 
 std::shared_ptr<PageChannel> Bridge::page_channel(const std::string& webview, std::uint32_t id) {

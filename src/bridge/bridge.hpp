@@ -27,8 +27,8 @@ public:
     Bridge(shell::App& app, PermissionTable table);
     ~Bridge();
 
-    // Registers the "ipc" and asset schemes, the message handler and the injected scripts on the
-    // application, for every web view made afterwards. `group_scripts` run after the bridge's own.
+    // Registers the "ipc" scheme, the message handler and the injected scripts on the application,
+    // for every web view made afterwards.
     void install();
     void add_group(CommandGroup group);
     // A page script of a command group, injected after the bridge's own scripts.

@@ -1,15 +1,8 @@
 #include "bridge/commands.hpp"
 
 #include "bridge/bridge.hpp"
-#include "support/json_reader.hpp"
 
 namespace kelvaro::bridge {
-
-std::string describe_json(const nlohmann::json& value) { return support::describe_json(value); }
-
-std::string type_mismatch(const nlohmann::json& value, std::string_view expected) {
-    return "invalid type: " + support::describe_json(value) + ", expected " + std::string(expected);
-}
 
 std::expected<const nlohmann::json*, Answer> Invocation::member(std::string_view key, bool required) const {
     if (std::holds_alternative<Bytes>(request.body))

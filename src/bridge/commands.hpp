@@ -13,6 +13,7 @@
 
 #include "bridge/delivery.hpp"
 #include "bridge/invoke.hpp"
+#include "support/json_reader.hpp"
 
 namespace kelvaro::shell {
 class App;
@@ -68,23 +69,18 @@ private:
     std::map<std::string, Command, std::less<>> commands_;
 };
 
-// Member readers' detail for a value of the wrong type: "invalid type: <what it is>, expected <what>".
-std::string type_mismatch(const nlohmann::json& value, std::string_view expected);
-// "integer `-1`", "string \"x\"", ...
-std::string describe_json(const nlohmann::json& value);
-
 template <typename T>
 std::expected<T, Answer> Invocation::convert(std::string_view key, const nlohmann::json& v) const {
     if constexpr (std::is_same_v<T, nlohmann::json>) {
         return v;
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (!v.is_boolean()) return std::unexpected(invalid(key, type_mismatch(v, "a boolean")));
+        if (!v.is_boolean()) return std::unexpected(invalid(key, support::type_mismatch(v, "a boolean")));
         return v.get<bool>();
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (!v.is_string()) return std::unexpected(invalid(key, type_mismatch(v, "a string")));
+        if (!v.is_string()) return std::unexpected(invalid(key, support::type_mismatch(v, "a string")));
         return v.get<std::string>();
     } else if constexpr (std::is_same_v<T, double>) {
-        if (!v.is_number()) return std::unexpected(invalid(key, type_mismatch(v, "f64")));
+        if (!v.is_number()) return std::unexpected(invalid(key, support::type_mismatch(v, "f64")));
         return v.get<double>();
     } else if constexpr (std::is_integral_v<T>) {
         constexpr bool is_signed = std::is_signed_v<T>;
@@ -96,8 +92,8 @@ std::expected<T, Answer> Invocation::convert(std::string_view key, const nlohman
             v.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
             return T(v.get<std::int64_t>());
         if (v.is_number_integer())
-            return std::unexpected(invalid(key, "invalid value: " + describe_json(v) + ", expected " + name));
-        return std::unexpected(invalid(key, type_mismatch(v, name)));
+            return std::unexpected(invalid(key, "invalid value: " + support::describe_json(v) + ", expected " + name));
+        return std::unexpected(invalid(key, support::type_mismatch(v, name)));
     } else {
         static_assert(sizeof(T) == 0, "no reader for this argument type");
     }

@@ -16,6 +16,16 @@ std::string fetch_script(std::uint32_t data_id, const std::string& on_response) 
            ").catch(console.error)";
 }
 
+// The script that runs callback `id` with `argument(value)`, `value` being the body's script when
+// it is small, or the fetched response when it is cached for the page to fetch.
+template <typename Argument>
+std::string deliver_script(std::uint32_t id, Body body, const Argument& argument) {
+    if (!body.is_bytes && body.data.size() < direct_json_limit) return run_callback_script(id, argument(write_value(body.data)));
+    if (body.is_bytes && body.data.size() < direct_bytes_limit) return run_callback_script(id, argument(write_bytes(body.data)));
+    const std::uint32_t data_id = ChannelCache::instance().store(std::move(body));
+    return fetch_script(data_id, "function (response) { " + run_callback_script(id, argument("response")) + " }");
+}
+
 }  // namespace
 
 std::string write_value(std::string_view json) {
@@ -69,10 +79,7 @@ std::optional<Body> ChannelCache::take(std::uint32_t id) {
 }
 
 std::string callback_channel_script(std::uint32_t id, Body body) {
-    if (!body.is_bytes && body.data.size() < direct_json_limit) return run_callback_script(id, write_value(body.data));
-    if (body.is_bytes && body.data.size() < direct_bytes_limit) return run_callback_script(id, write_bytes(body.data));
-    const std::uint32_t data_id = ChannelCache::instance().store(std::move(body));
-    return fetch_script(data_id, "function (response) { " + run_callback_script(id, "response") + " }");
+    return deliver_script(id, std::move(body), [](std::string value) { return value; });
 }
 
 std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view value) {
@@ -86,17 +93,9 @@ std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view va
 
 void PageChannel::send(Body body) {
     const std::string index = std::to_string(next_index_.fetch_add(1));
-    std::string script;
-    if (!body.is_bytes && body.data.size() < direct_json_limit) {
-        script = run_callback_script(id_, "{message: " + write_value(body.data) + ", index: " + index + "}");
-    } else if (body.is_bytes && body.data.size() < direct_bytes_limit) {
-        script = run_callback_script(id_, "{message: " + write_bytes(body.data) + ", index: " + index + "}");
-    } else {
-        const std::uint32_t data_id = ChannelCache::instance().store(std::move(body));
-        script = fetch_script(data_id, "function (response) { " +
-                                           run_callback_script(id_, "{message: response, index: " + index + "}") + " }");
-    }
-    evaluate_(std::move(script));
+    evaluate_(deliver_script(id_, std::move(body), [&index](const std::string& value) {
+        return "{message: " + value + ", index: " + index + "}";
+    }));
 }
 
 PageChannel::~PageChannel() {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bridge/fixed_names.hpp"
+#include "bridge/scripts.hpp"
 #include "support/json_reader.hpp"
 
 namespace kelvaro::scripts {
@@ -30,13 +31,6 @@ bool letter_or_digit(UChar32 c) {
     if (u_isUAlphabetic(c)) return true;
     const auto type = u_charType(c);
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
-std::string fill(std::string_view source, std::initializer_list<std::pair<std::string_view, std::string>> values) {
-    std::string out(source);
-    for (const auto& [key, value] : values)
-        if (auto at = out.find(key); at != std::string::npos) out.replace(at, key.size(), value);
-    return out;
 }
 
 // Host data reaches the page as JSON only; text that is not UTF-8 (a file name) is repaired.
@@ -68,10 +62,10 @@ std::uint32_t next_event_id() {
 }
 
 std::expected<EventTarget, std::string> EventTarget::from_json(const nlohmann::json& value) {
-    if (!value.is_object()) return std::unexpected("invalid type: " + support::describe_json(value) + ", expected an event target");
+    if (!value.is_object()) return std::unexpected(support::type_mismatch(value, "an event target"));
     auto kind = value.find("kind");
     if (kind == value.end()) return std::unexpected("missing field `kind`");
-    if (!kind->is_string()) return std::unexpected("invalid type: " + support::describe_json(*kind) + ", expected a string");
+    if (!kind->is_string()) return std::unexpected(support::type_mismatch(*kind, "a string"));
     const auto& name = kind->get_ref<const std::string&>();
     auto known = std::find_if(std::begin(kind_names), std::end(kind_names), [&](const auto& k) { return k.first == name; });
     if (known == std::end(kind_names))
@@ -81,7 +75,7 @@ std::expected<EventTarget, std::string> EventTarget::from_json(const nlohmann::j
     if (!has_label(target.kind)) return target;
     auto label = value.find("label");
     if (label == value.end()) return std::unexpected("missing field `label`");
-    if (!label->is_string()) return std::unexpected("invalid type: " + support::describe_json(*label) + ", expected a string");
+    if (!label->is_string()) return std::unexpected(support::type_mismatch(*label, "a string"));
     target.label = label->get<std::string>();
     return target;
 }
@@ -136,10 +130,12 @@ std::string Events::delivery_script(std::string_view event, std::string_view pay
 }
 
 std::string Events::listen_script(std::string_view event, std::uint32_t id, const EventTarget& target, std::uint32_t handler) {
-    return fill(scripts::event_listen_js, {{"__EVENT_NAME__", to_json_text(event)},
-                                           {"__EVENT_ID__", std::to_string(id)},
-                                           {"__EVENT_TARGET__", to_json_text(target.to_json())},
-                                           {"__HANDLER_ID__", std::to_string(handler)}});
+    const std::string name = to_json_text(event), id_text = std::to_string(id),
+                      target_text = to_json_text(target.to_json()), handler_text = std::to_string(handler);
+    return fill_placeholders(scripts::event_listen_js, {{"__EVENT_NAME__", name},
+                                                        {"__EVENT_ID__", id_text},
+                                                        {"__EVENT_TARGET__", target_text},
+                                                        {"__HANDLER_ID__", handler_text}});
 }
 
 std::expected<std::uint32_t, std::string> Events::listen(const std::string& webview, const std::string& event,

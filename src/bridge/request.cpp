@@ -50,7 +50,7 @@ std::optional<std::string> media_type_essence(std::string_view value) {
 std::expected<std::uint32_t, std::string> id_header(const platform::Headers& headers, std::string_view name) {
     const std::string* value = find_header(headers, name);
     if (!value) return std::unexpected("missing " + std::string(name) + " header");
-    if (!support::is_utf8(*value)) return std::unexpected(std::string(name) + " header value must be a string");
+    if (!support::url::detail::is_valid_utf8(*value)) return std::unexpected(std::string(name) + " header value must be a string");
     std::uint32_t id = 0;
     if (!support::parse_u32(*value, id)) return std::unexpected(std::string(name) + " header value must be a numeric string");
     return id;
@@ -81,13 +81,13 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(platform::HttpReq
     // 3. invoke key
     const std::string* key = find_header(http.headers, names::invoke_key_header);
     if (!key) return std::unexpected("missing " + std::string(names::invoke_key_header) + " header");
-    if (!support::is_utf8(*key)) return std::unexpected(std::string(names::invoke_key_header) + " header value must be a string");
+    if (!support::url::detail::is_valid_utf8(*key)) return std::unexpected(std::string(names::invoke_key_header) + " header value must be a string");
     request.invoke_key = *key;
 
     // 4. origin
     const std::string* origin = find_header(http.headers, "Origin");
     if (!origin) return std::unexpected("missing Origin header");
-    if (!support::is_utf8(*origin)) return std::unexpected("Origin header value must be a string");
+    if (!support::url::detail::is_valid_utf8(*origin)) return std::unexpected("Origin header value must be a string");
     auto origin_url = support::url::parse(*origin);
     if (!origin_url) return std::unexpected("Origin header is not a valid URL");
     request.url = origin_url->href();
@@ -121,19 +121,19 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(platform::HttpReq
 std::expected<PostedCall, std::string> parse_posted_message(std::string_view text, std::string_view source_url) {
     auto parsed = support::parse_json_strict(text);
     if (!parsed) return std::unexpected(parsed.error());
-    const json& m = *parsed;
-    if (!m.is_object()) return std::unexpected("invalid type: " + support::describe_json(m) + ", expected struct Message");
+    json& m = *parsed;
+    if (!m.is_object()) return std::unexpected(support::type_mismatch(m, "struct Message"));
 
     PostedCall call;
     InvokeRequest& r = call.request;
-    auto member = [&](std::string_view name) -> std::expected<const json*, std::string> {
+    auto member = [&](std::string_view name) -> std::expected<json*, std::string> {
         auto it = m.find(name);
         if (it == m.end()) return std::unexpected("missing field `" + std::string(name) + "`");
         return &*it;
     };
     auto cmd = member("cmd");
     if (!cmd) return std::unexpected(cmd.error());
-    if (!(*cmd)->is_string()) return std::unexpected("invalid type: " + support::describe_json(**cmd) + ", expected a string");
+    if (!(*cmd)->is_string()) return std::unexpected(support::type_mismatch(**cmd, "a string"));
     r.cmd = (*cmd)->get<std::string>();
     for (auto [name, field] : {std::pair{"callback", &r.callback}, std::pair{"error", &r.error}}) {
         auto v = member(name);
@@ -144,23 +144,23 @@ std::expected<PostedCall, std::string> parse_posted_message(std::string_view tex
     }
     auto payload = member("payload");
     if (!payload) return std::unexpected(payload.error());
-    r.body = **payload;
+    r.body = std::move(**payload);
     auto key = member(names::invoke_key_field);
     if (!key) return std::unexpected(key.error());
-    if (!(*key)->is_string()) return std::unexpected("invalid type: " + support::describe_json(**key) + ", expected a string");
+    if (!(*key)->is_string()) return std::unexpected(support::type_mismatch(**key, "a string"));
     r.invoke_key = (*key)->get<std::string>();
 
     if (auto it = m.find("options"); it != m.end() && !it->is_null()) {
-        if (!it->is_object()) return std::unexpected("invalid type: " + support::describe_json(*it) + ", expected struct Options");
+        if (!it->is_object()) return std::unexpected(support::type_mismatch(*it, "struct Options"));
         if (auto h = it->find("headers"); h != it->end() && !h->is_null()) {
-            if (!h->is_object()) return std::unexpected("invalid type: " + support::describe_json(*h) + ", expected a map");
+            if (!h->is_object()) return std::unexpected(support::type_mismatch(*h, "a map"));
             for (const auto& [name, value] : h->items()) {
-                if (!value.is_string()) return std::unexpected("invalid type: " + support::describe_json(value) + ", expected a string");
+                if (!value.is_string()) return std::unexpected(support::type_mismatch(value, "a string"));
                 r.headers.emplace_back(name, value.get<std::string>());
             }
         }
         if (auto b = it->find("customProtocolIpcBlocked"); b != it->end() && !b->is_null()) {
-            if (!b->is_boolean()) return std::unexpected("invalid type: " + support::describe_json(*b) + ", expected a boolean");
+            if (!b->is_boolean()) return std::unexpected(support::type_mismatch(*b, "a boolean"));
             call.custom_protocol_blocked = b->get<bool>();
         }
     }

@@ -18,18 +18,17 @@ std::string& event_dispatcher() {
     return script;
 }
 
-std::string replace(std::string_view source, std::initializer_list<std::pair<std::string_view, std::string_view>> fills) {
-    std::string out(source);
-    for (auto [key, value] : fills) {
-        auto at = out.find(key);
-        if (at != std::string::npos) out.replace(at, key.size(), value);
-    }
-    return out;
-}
-
 std::string quoted(std::string_view text) { return nlohmann::json(text).dump(); }
 
 }  // namespace
+
+std::string fill_placeholders(std::string_view source,
+                              std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+    std::string out(source);
+    for (auto [key, value] : values)
+        if (auto at = out.find(key); at != std::string::npos) out.replace(at, key.size(), value);
+    return out;
+}
 
 std::string_view os_name() {
 #ifdef _WIN32
@@ -47,10 +46,10 @@ std::vector<std::string> bridge_scripts(std::string_view invoke_key, std::string
     while (!encoder.empty() && (encoder.back() == '\n' || encoder.back() == ';')) encoder.pop_back();
     return {
         std::string(scripts::_01_context_js),
-        replace(scripts::_02_invoke_js,
+        fill_placeholders(scripts::_02_invoke_js,
                 {{"__INVOKE_KEY__", quoted(invoke_key)}, {"__OS_NAME__", quoted(os_name())}, {"__ENCODER__", encoder}}),
-        replace(scripts::_03_metadata_js, {{"__WINDOW_LABEL__", quoted(window)}, {"__WEBVIEW_LABEL__", quoted(webview)}}),
-        replace(scripts::_04_bundle_js,
+        fill_placeholders(scripts::_03_metadata_js, {{"__WINDOW_LABEL__", quoted(window)}, {"__WEBVIEW_LABEL__", quoted(webview)}}),
+        fill_placeholders(scripts::_04_bundle_js,
                 {{"__FREEZE_PROTOTYPE__", freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
                  {"__EVENT_DISPATCHER__", event_dispatcher()}}),
     };

@@ -1,10 +1,16 @@
 #pragma once
 // The bridge's scripts injected into every document, assembled from the embedded sources.
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 namespace kelvaro::bridge {
+
+// `source` with the first occurrence of each placeholder replaced by its value.
+std::string fill_placeholders(std::string_view source,
+                              std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 // The OS name the page's bridge builds custom-scheme addresses for.
 std::string_view os_name();

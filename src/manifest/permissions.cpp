@@ -44,6 +44,16 @@ std::string allow_permission_name(std::string_view command) { return "allow-" + 
 
 std::string deny_permission_name(std::string_view command) { return "deny-" + kebab(command); }
 
+void grant_group(PermissionData& data, const std::string& key, std::initializer_list<std::string_view> commands) {
+    PermissionGroup group{.key = key};
+    for (auto command : commands) {
+        const std::string name = allow_permission_name(command);
+        group.permissions[name] = Permission{.identifier = name, .commands_allowed = {std::string(command)}};
+        data.capabilities.at(0).permissions.push_back(key + ":" + name);
+    }
+    data.groups[key] = std::move(group);
+}
+
 std::optional<PermissionRef> split_permission_identifier(std::string_view identifier) {
     const auto colon = identifier.rfind(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 == identifier.size()) return std::nullopt;

@@ -2,6 +2,7 @@
 // The permission vocabulary the page bridge is granted from: permission groups with their single
 // permissions and named sets, and the capabilities that grant them to windows. Plain read-only data
 // once built; safe to read from any thread.
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ struct PermissionRef {
     std::string_view name{};
 };
 [[nodiscard]] std::optional<PermissionRef> split_permission_identifier(std::string_view identifier);
+
+// Adds group `key` with an allow- permission for each of `commands` and grants them all to the
+// first capability (the main window's).
+void grant_group(PermissionData& data, const std::string& key, std::initializer_list<std::string_view> commands);
 
 // The program's 15 permission groups and the main window's capability.
 [[nodiscard]] PermissionData build_permission_data();

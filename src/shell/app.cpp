@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -178,18 +179,16 @@ void App::add_window_created_handler(std::function<void(const std::string&)> han
 }
 
 void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {
+    using Kind = platform::WindowEventKind;
+    // The guards decide on a close request before the observers hear of it.
+    const bool cancelled = event.kind == Kind::CloseRequested &&
+                           std::ranges::any_of(close_guards_, [&](const auto& guard) { return guard(label); });
+    for (const auto& handler : window_event_handlers_) handler(label, event);
     switch (event.kind) {
-        case platform::WindowEventKind::CloseRequested: {
-            bool cancelled = false;
-            for (const auto& guard : close_guards_)
-                if ((cancelled = guard(label))) break;
-            for (const auto& handler : window_event_handlers_) handler(label, event);
-            if (cancelled) return;
-            if (auto* w = window(label)) w->native->destroy();
+        case Kind::CloseRequested:
+            if (auto* w = window(label); w && !cancelled) w->native->destroy();
             break;
-        }
-        case platform::WindowEventKind::Destroyed:
-            for (const auto& handler : window_event_handlers_) handler(label, event);
+        case Kind::Destroyed:
             // The native object is already gone; drop ours after this handler returns.
             if (auto it = windows_.find(label); it != windows_.end()) {
                 platform_.post([w = std::shared_ptr<Window>(std::move(it->second))] {});
@@ -198,7 +197,6 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
             if (windows_.empty()) request_exit(std::nullopt);
             break;
         default:
-            for (const auto& handler : window_event_handlers_) handler(label, event);
             break;
     }
 }

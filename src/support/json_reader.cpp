@@ -64,6 +64,10 @@ std::string describe_json(const nlohmann::json& v) {
     }
 }
 
+std::string type_mismatch(const nlohmann::json& value, std::string_view expected) {
+    return "invalid type: " + describe_json(value) + ", expected " + std::string(expected);
+}
+
 bool parse_u32(std::string_view text, std::uint32_t& out) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return false;
@@ -74,28 +78,6 @@ bool parse_u32(std::string_view text, std::uint32_t& out) {
         if (value > 0xffffffffu) return false;
     }
     out = std::uint32_t(value);
-    return true;
-}
-
-bool is_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t n = (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xe ? 2 : (c >> 3) == 0x1e ? 3 : 0;
-        if (n == 0 || i + n >= s.size()) return false;  // not a lead byte, or cut short
-        std::uint32_t cp = c & (0x3f >> n);
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d >> 6) != 0x2) return false;
-            cp = cp << 6 | (d & 0x3f);
-        }
-        static constexpr std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += n + 1;
-    }
     return true;
 }
 

@@ -20,11 +20,10 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
 // "string \"abc\"", "integer `-1`", "boolean `true`", "map", "sequence", "null", ... as readers
 // report an unexpected value.
 std::string describe_json(const nlohmann::json& value);
+// "invalid type: <describe_json(value)>, expected <expected>".
+std::string type_mismatch(const nlohmann::json& value, std::string_view expected);
 
 // Reads a decimal u32: digits with an optional leading "+", nothing else.
 bool parse_u32(std::string_view text, std::uint32_t& out);
-
-// Whether `text` is well-formed UTF-8.
-bool is_utf8(std::string_view text);
 
 }  // namespace kelvaro::support

@@ -5,6 +5,7 @@
 #include "support/glob.hpp"
 #include "support/json_reader.hpp"
 #include "support/semver.hpp"
+#include "support/url/utf8.hpp"
 #include "support/z85.hpp"
 
 using namespace kelvaro::support;
@@ -103,7 +104,7 @@ TEST(JsonStrict, FailsWithUtf8MessagesAndNeverThrows) {
     for (std::string_view text : {"\"\xed\xa0\x80\"", "[\xff]", "{\"a\":\xc3}", "\xf4\x90\x80\x80", "[1e400]", "-1e99999"}) {
         auto parsed = parse_json_strict(text);
         ASSERT_FALSE(parsed) << text;
-        EXPECT_TRUE(is_utf8(parsed.error())) << parsed.error();
+        EXPECT_TRUE(url::detail::is_valid_utf8(parsed.error())) << parsed.error();
         EXPECT_NO_THROW((void)nlohmann::json(parsed.error()).dump());
     }
 }

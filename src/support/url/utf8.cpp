@@ -46,6 +46,20 @@ bool is_ascii(std::string_view bytes) {
     return true;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t i = 0, bad = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+        } else if (const std::size_t n = sequence_length(bytes, i, bad)) {
+            i += n;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 void append_valid_utf8(std::string& out, std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

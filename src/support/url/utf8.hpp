@@ -1,11 +1,13 @@
 #pragma once
-// UTF-8 checks for URL input.
+// UTF-8 checks, for URL input and other text from outside.
 #include <string>
 #include <string_view>
 
 namespace kelvaro::support::url::detail {
 
 [[nodiscard]] bool is_ascii(std::string_view bytes);
+// Whether `bytes` is well-formed UTF-8.
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
 // Appends `bytes` to `out` with each maximal ill-formed subsequence replaced by U+FFFD, as a
 // UTF-8 decoder does.
