@@ -112,8 +112,10 @@ void check_answer(const std::string& text) {
         std::uint32_t id = 0;
         const auto digits = script.substr(at + channel.size(), script.find('\'', at + channel.size()) - at - channel.size());
         require(kelvaro::support::parse_u32(digits, id), "a data id in the fetch script", script);
-        require(kelvaro::bridge::ChannelCache::instance().take(id).has_value(), "the cached answer is there");
-        require(!kelvaro::bridge::ChannelCache::instance().take(id).has_value(), "and only once");
+        auto& cache = kelvaro::bridge::ChannelCache::instance();
+        require(!cache.take("another web view", id).has_value(), "the cached answer is not another web view's");
+        require(cache.take("main", id).has_value(), "the cached answer is there, for the calling web view");
+        require(!cache.take("main", id).has_value(), "and only once");
         return;
     }
     require(script.starts_with(run) && script.ends_with(")"), "a runCallback script", script);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests (also under AddressSanitizer and
-# UndefinedBehaviorSanitizer), URL conformance, end-to-end tests on a private desktop.
+# UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer), URL conformance, end-to-end
+# tests on a private desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,6 +11,11 @@ jobs=$(nproc)
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs" --target unit_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 build/asan/tests/unit_tests --gtest_brief=1
+
+# What worker threads do (answer, emit, send on page channels) under ThreadSanitizer.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs" --target unit_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/unit_tests --gtest_brief=1 --gtest_filter='Threads.*'
 
 # Everything, on the development build, ending with ctest's summary.
 cmake --preset dev >/dev/null

@@ -1,5 +1,8 @@
 #pragma once
 // The run sequence: assemble, build and run the application.
+#include <string>
+#include <vector>
+
 #include "platform/platform.hpp"
 
 namespace kelvaro {
@@ -8,9 +11,10 @@ inline constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
 
 // Runs the whole sequence on `platform` and returns the process exit status: 0 after a normal
 // exit, 101 after a fatal failure (its message is on standard error).
-int run_with(platform::Platform& platform);
+// `arguments`: the process arguments, program path first, as UTF-8.
+int run_with(platform::Platform& platform, std::vector<std::string> arguments = {});
 
-// The program: runs on the native platform and ends the process.
-[[noreturn]] void run();
+// The program: runs on the native platform with the process arguments and ends the process.
+[[noreturn]] void run(int argc, char** argv);
 
 }  // namespace kelvaro

@@ -1,3 +1,3 @@
 #include "lib.hpp"
 
-int main() { kelvaro::run(); }
+int main(int argc, char** argv) { kelvaro::run(argc, argv); }

@@ -5,9 +5,9 @@
 
 namespace kelvaro {
 
-void run() {
+void run(int argc, char** argv) {
     auto platform = platform::create_native_platform();
-    std::exit(run_with(*platform));
+    std::exit(run_with(*platform, platform::process_arguments(argc, argv)));
 }
 
 }  // namespace kelvaro

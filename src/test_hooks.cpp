@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -28,7 +29,7 @@ void apply(manifest::AppManifest& manifest) {
     if (has_fault("window-icon")) manifest.default_window_icon = {nullptr, 0, 0};
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
-    manifest::grant_group(manifest.permissions, "kelvaro-test", {"echo", "async_echo", "sized", "stream", "need"});
+    manifest::grant_group(manifest.permissions, "kelvaro-test", {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park"});
 #endif
 }
 
@@ -95,6 +96,14 @@ bridge::CommandGroup test_group() {
         if (!count) return count.error();
         for (std::uint32_t i = 0; i < *count; ++i) (*channel)->send(bridge::Body::json(std::to_string(i)));
         return Answer::json(nullptr);
+    });
+    auto fail = [](Invocation&) -> Answer { throw std::runtime_error("the test command failed on purpose"); };
+    g.sync("throw", fail);
+    g.async("async_throw", fail);
+    g.sync("park", [](Invocation& c) {
+        auto size = c.arg<std::uint32_t>("size");
+        if (!size) return size.error();
+        return Answer::json(bridge::ChannelCache::instance().store(c.webview, bridge::Body::json(nlohmann::json(std::string(*size, 'p')).dump())));
     });
     g.sync("need", [](Invocation& c) {
         auto value = c.arg<std::uint32_t>("value");

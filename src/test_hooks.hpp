@@ -32,6 +32,9 @@ void apply(shell::App& app);
 //   sized {kind, size}          a JSON object, JSON string or byte answer of exactly `size` bytes
 //   stream {channel, count}     sends `count` messages 0..count-1 on the page channel, then drops it
 //   need {value: u32}           answers `value`, to show the argument errors
+//   throw, async_throw          throw an exception (on the main thread, on a worker)
+//   park {size: u32}            caches a JSON string of `size` bytes for the calling web view,
+//                               as a large answer would be, and answers its data identifier
 // and gives every web view what the end-to-end tests observe: the invoke key as
 // `__kelvaroTestInvokeKey`;
 // an injected global `__kelvaroTestInjected` (a count of runs per document); the scheme "echo",

@@ -1,11 +1,11 @@
 #include "bridge/bridge.hpp"
 
 #include <cstdio>
+#include <exception>
 
 #include "bridge/fixed_names.hpp"
 #include "bridge/scripts.hpp"
 #include "support/json_reader.hpp"
-#include "shell/app.hpp"
 
 namespace kelvaro::bridge {
 namespace {
@@ -19,10 +19,39 @@ void add_access_headers(platform::HttpResponse& response) {
     response.headers.emplace_back("Access-Control-Expose-Headers", std::string(names::response_header));
 }
 
+// The text of the exception being handled.
+std::string current_failure() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+// Runs a command; whatever it throws becomes its error result.
+Answer run_fenced(const Command& command, Invocation& invocation) noexcept {
+    try {
+        return command.run(invocation);
+    } catch (...) {
+        try {
+            return Answer::error(current_failure());
+        } catch (...) {
+            return Answer{Answer::Kind::Error, {}};
+        }
+    }
+}
+
+std::string console_error(std::string_view text) { return "console.error(" + nlohmann::json(text).dump() + ")"; }
+
 }  // namespace
 
-Bridge::Bridge(shell::App& app, PermissionTable table)
-    : app_(app),
+Bridge::Bridge(Host& host, HostInfo info, PermissionTable table)
+    : host_(host),
+      info_(std::move(info)),
       checker_(std::move(table)),
       events_([this](const std::string& webview, std::string script) -> std::expected<void, std::string> {
           // Cannot fail here: a web view gone by the time the script runs is skipped.
@@ -30,20 +59,9 @@ Bridge::Bridge(shell::App& app, PermissionTable table)
           return {};
       }) {}
 
-Bridge::~Bridge() = default;
+Bridge::~Bridge() { shutdown(); }
 
-void Bridge::install() {
-    app_.register_scheme(std::string(names::ipc_scheme),
-                         [this](const std::string& webview, platform::HttpRequest request, platform::Responder respond) {
-                             handle_scheme_request(webview, std::move(request), std::move(respond));
-                         });
-    app_.add_message_handler([this](const std::string& webview, const std::string& text, const std::string& url) {
-        handle_message(webview, text, url);
-    });
-    app_.set_script_provider([this](const std::string& window, const std::string& webview) {
-        return injected_scripts(window, webview);
-    });
-}
+void Bridge::shutdown() { workers_.stop(); }
 
 void Bridge::add_group(CommandGroup group) {
     auto name = group.name();
@@ -53,7 +71,7 @@ void Bridge::add_group(CommandGroup group) {
 void Bridge::add_page_script(std::string script) { page_scripts_.push_back(std::move(script)); }
 
 std::vector<std::string> Bridge::injected_scripts(const std::string& window, const std::string& webview) const {
-    auto scripts = bridge_scripts(app_.invoke_key(), window, webview, app_.manifest().security.freeze_prototype);
+    auto scripts = bridge_scripts(info_.invoke_key, info_.os_name, window, webview, info_.freeze_prototype);
     scripts.insert(scripts.end(), page_scripts_.begin(), page_scripts_.end());
     return scripts;
 }
@@ -61,10 +79,16 @@ std::vector<std::string> Bridge::injected_scripts(const std::string& window, con
 OriginClass Bridge::origin_class(std::string_view url_text) const {
     auto url = support::url::parse(url_text);
     if (!url) return RemoteOrigin{std::string(url_text)};
-    // The built-in asset origin, as pages reach it on either platform.
-    const bool asset = (url->hostname() == names::asset_host && (url->scheme() == "http" || url->scheme() == "https")) ||
-                       (url->scheme() == names::asset_scheme && url->hostname() == "localhost");
-    if (asset || support::url::same_scheme_host_port(*url, app_.manifest().page_url)) return LocalOrigin{};
+    // The built-in asset origin, only in the exact form this backend serves it: on any other port
+    // (or scheme) the same name is just another web server.
+    bool asset = false;
+    if (!url->port_number()) {
+        if (info_.scheme_form == platform::CustomSchemeForm::OwnScheme)
+            asset = url->scheme() == names::asset_scheme && url->hostname() == "localhost";
+        else
+            asset = (url->scheme() == "http" || url->scheme() == "https") && url->hostname() == names::asset_host;
+    }
+    if (asset || support::url::same_scheme_host_port(*url, info_.page_url)) return LocalOrigin{};
     return RemoteOrigin{url->href()};
 }
 
@@ -73,61 +97,71 @@ void Bridge::handle_scheme_request(const std::string& webview, platform::HttpReq
         add_access_headers(response);
         respond(std::move(response));
     };
-    if (http.method == "OPTIONS") {
-        send({200, {{"Access-Control-Allow-Headers", "*"}}, ""});
-        return;
+    try {
+        if (http.method == "OPTIONS") return send({200, {{"Access-Control-Allow-Headers", "*"}}, ""});
+        if (http.method != "POST") return send(text_response(405, "only POST and OPTIONS are allowed"));
+        if (http.body_over_limit || http.body.size() > max_request_body_bytes)
+            return send(text_response(413, "the request body is over the limit of " +
+                                               std::to_string(max_request_body_bytes) + " bytes"));
+        if (!host_.find_webview(webview)) return send(text_response(500, "failed to acquire webview reference"));
+        auto request = parse_scheme_request(std::move(http));
+        if (!request) return send(text_response(500, request.error()));
+        route(webview, std::move(*request), [send](Answer answer) {
+            platform::HttpResponse response{200, {}, std::move(answer.data)};
+            response.headers.emplace_back("Content-Type", answer.kind == Answer::Kind::Bytes ? "application/octet-stream"
+                                                                                              : "application/json");
+            response.headers.emplace_back(std::string(names::response_header), answer.is_error() ? "error" : "ok");
+            send(std::move(response));
+        });
+    } catch (...) {
+        // Reached only before routing answers (routing fences its commands): the call is answered once.
+        send(text_response(500, current_failure()));
     }
-    if (http.method != "POST") return send(text_response(405, "only POST and OPTIONS are allowed"));
-    auto* window = app_.window(webview);
-    if (!window || !window->webview || !window->webview->is_alive())
-        return send(text_response(500, "failed to acquire webview reference"));
-    auto request = parse_scheme_request(std::move(http));
-    if (!request) return send(text_response(500, request.error()));
-    route(webview, std::move(*request), [send](Answer answer) {
-        platform::HttpResponse response{200, {}, std::move(answer.data)};
-        response.headers.emplace_back("Content-Type",
-                                      answer.kind == Answer::Kind::Bytes ? "application/octet-stream" : "application/json");
-        response.headers.emplace_back(std::string(names::response_header), answer.is_error() ? "error" : "ok");
-        send(std::move(response));
-    });
 }
 
 void Bridge::handle_message(const std::string& webview, const std::string& text, const std::string& source_url) {
-    auto call = parse_posted_message(text, source_url);
-    if (!call) {
-        evaluate(webview, "console.error(" + nlohmann::json(call.error()).dump() + ")");
-        return;
+    try {
+        if (text.size() > max_posted_message_bytes)
+            return evaluate(webview, console_error("a posted message of " + std::to_string(text.size()) +
+                                                   " bytes is over the limit and was dropped"));
+        auto call = parse_posted_message(text, source_url);
+        if (!call) return evaluate(webview, console_error(call.error()));
+        // The answer needs only where to go; the request itself (payload included) moves on to routing.
+        const ReplyTo to{call->request.callback, call->request.error,
+                         call->request.cmd != names::fetch_command && !call->custom_protocol_blocked};
+        route(webview, std::move(call->request),
+              [this, webview, to](Answer answer) { answer_message(webview, to, std::move(answer)); });
+    } catch (...) {
+        evaluate(webview, console_error(current_failure()));
     }
-    // The answer needs only where to go; the request itself (payload included) moves on to routing.
-    const ReplyTo to{call->request.callback, call->request.error,
-                     call->request.cmd != names::fetch_command && !call->custom_protocol_blocked};
-    route(webview, std::move(call->request), [this, webview, to](Answer answer) {
-        answer_message(webview, to, std::move(answer));
-    });
 }
 
 void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answer answer) {
-    const bool channel_allowed = to.channel_allowed;
     std::string script;
-    switch (answer.kind) {
-        case Answer::Kind::Error:
-            script = run_callback_script(to.error, write_value(answer.data));
-            break;
-        case Answer::Kind::Json:
-            if (channel_allowed && !answer.data.empty() && (answer.data.front() == '{' || answer.data.front() == '['))
-                script = callback_channel_script(to.callback, Body::json(std::move(answer.data)));
-            else
-                script = run_callback_script(to.callback, write_value(answer.data));
-            break;
-        case Answer::Kind::Bytes:
-            if (channel_allowed) {
-                script = callback_channel_script(to.callback, Body::bytes(std::move(answer.data)));
-            } else {
-                nlohmann::json numbers = nlohmann::json::array();
-                for (unsigned char c : answer.data) numbers.push_back(c);
-                script = run_callback_script(to.callback, numbers.dump());
-            }
-            break;
+    try {
+        switch (answer.kind) {
+            case Answer::Kind::Error:
+                script = run_callback_script(to.error, write_value(answer.data));
+                break;
+            case Answer::Kind::Json:
+                if (to.channel_allowed && !answer.data.empty() && (answer.data.front() == '{' || answer.data.front() == '['))
+                    script = callback_channel_script(webview, to.callback, Body::json(std::move(answer.data)));
+                else
+                    script = run_callback_script(to.callback, write_value(answer.data));
+                break;
+            case Answer::Kind::Bytes:
+                if (to.channel_allowed) {
+                    script = callback_channel_script(webview, to.callback, Body::bytes(std::move(answer.data)));
+                } else {
+                    nlohmann::json numbers = nlohmann::json::array();
+                    for (unsigned char c : answer.data) numbers.push_back(c);
+                    script = run_callback_script(to.callback, numbers.dump());
+                }
+                break;
+        }
+    } catch (...) {
+        // Writing the value failed: the page hears why, on the error callback.
+        script = run_callback_script(to.error, nlohmann::json(current_failure()).dump());
     }
     evaluate(webview, std::move(script));
 }
@@ -136,17 +170,15 @@ void Bridge::route(const std::string& webview, InvokeRequest request, Reply repl
     // Calls come from a handful of documents: the class of the last one is kept, not re-parsed.
     if (!origin_memo_ || origin_memo_->first != request.url) origin_memo_.emplace(request.url, origin_class(request.url));
     const OriginClass origin = origin_memo_->second;
-    if (request.invoke_key != app_.invoke_key()) {
+    if (request.invoke_key != info_.invoke_key) {
         // The name as a JSON string: whatever the page sent, the report stays on one line.
         std::fprintf(stderr, "dropped a page call to %s: its invoke key does not match this process's key\n",
                      nlohmann::json(request.cmd).dump().c_str());
         return;
     }
-    auto* window = app_.window(webview);
-    const std::string window_label = window ? window->label : webview;
+    const std::string window_label = host_.window_of(webview);
     const bool has_prefix = request.cmd.starts_with("plugin:");
-    const bool is_fetch = request.cmd == names::fetch_command;
-    if (is_fetch) return reply(fetch(request));
+    if (request.cmd == names::fetch_command) return reply(fetch(webview, origin, request));
     if (has_prefix && !checker_.check_command(request.cmd, window_label, webview, origin))
         return reply(Answer::error("Command " + request.cmd + " not allowed by ACL"));
     if (!has_prefix) return reply(Answer::error("Command " + request.cmd + " not found"));
@@ -164,34 +196,71 @@ void Bridge::route(const std::string& webview, InvokeRequest request, Reply repl
     const Command* found = group->second.find(command);
     if (!found) return reply(Answer::error("Command " + command + " not found"));
 
-    auto invocation = std::make_shared<Invocation>(Invocation{app_, *this, window_label, webview, command, std::move(request)});
-    if (!found->async) return reply(found->run(*invocation));
-    workers_.post([run = found->run, invocation, reply = std::move(reply), this] {
-        Answer answer = run(*invocation);
+    auto invocation =
+        std::make_shared<Invocation>(Invocation{*this, window_label, webview, command, origin, std::move(request)});
+    if (!found->async) return reply(run_fenced(*found, *invocation));
+    const bool posted = workers_.post([command = *found, invocation, reply = std::move(reply), this] {
+        Answer answer = run_fenced(command, *invocation);
         // Answers are handed back to the main thread here, and only here.
-        app_.platform().post([reply, answer = std::move(answer)]() mutable { reply(std::move(answer)); });
+        host_.post_to_main([reply, answer = std::move(answer)]() mutable { reply(std::move(answer)); });
     });
+    if (!posted) std::fprintf(stderr, "dropped a page call to %s: the program is ending\n", nlohmann::json(command).dump().c_str());
 }
 
-Answer Bridge::fetch(const InvokeRequest& request) const {
+Answer Bridge::fetch(const std::string& webview, const OriginClass& origin, const InvokeRequest& request) const {
     std::uint32_t id = 0;
     const std::string* header = request.header(names::channel_id_header);
     if (!header || !support::parse_u32(*header, id)) return Answer::error("missing channel id header");
-    auto body = ChannelCache::instance().take(id);
+    // A body goes only to the web view it was made for, and only to the application's own content
+    // there: a frame of another origin learns nothing, not even whether the id exists.
+    auto body = std::holds_alternative<LocalOrigin>(origin) ? ChannelCache::instance().take(webview, id) : std::nullopt;
     if (!body) return Answer::error("data not found");
     return body->is_bytes ? Answer::bytes(std::move(body->data)) : Answer::json_text(std::move(body->data));
 }
 
+void Bridge::webview_destroyed(const std::string& webview) {
+    ChannelCache::instance().drop(webview);
+    events_.forget_webview(webview);
+}
+
 void Bridge::evaluate(const std::string& webview, std::string script) {
-    auto run = [this, webview, script = std::move(script)] {
-        if (auto* w = app_.window(webview); w && w->webview) w->webview->evaluate_script(script);
-    };
-    if (std::this_thread::get_id() == main_thread_) run();
-    else app_.platform().post(std::move(run));
+    {
+        std::unique_lock lock(scripts_mutex_);
+        if (std::this_thread::get_id() != main_thread_ || !scripts_.empty()) {
+            // Behind what is queued; one main-thread task runs the queue.
+            scripts_.emplace_back(webview, std::move(script));
+            if (scripts_posted_) return;
+            scripts_posted_ = true;
+            lock.unlock();
+            host_.post_to_main([this] { run_queued_scripts(); });
+            return;
+        }
+    }
+    if (auto* view = host_.find_webview(webview)) view->evaluate_script(script);
+}
+
+void Bridge::run_queued_scripts() {
+    std::unique_lock lock(scripts_mutex_);
+    scripts_posted_ = false;
+    while (!scripts_.empty()) {
+        auto [webview, script] = std::move(scripts_.front());
+        scripts_.pop_front();
+        lock.unlock();
+        if (auto* view = host_.find_webview(webview)) view->evaluate_script(script);
+        lock.lock();
+    }
+}
+
+std::expected<void, std::string> Bridge::evaluate_now(const std::string& webview, const std::string& script) {
+    auto* view = host_.find_webview(webview);
+    if (!view) return std::unexpected("failed to acquire webview reference");
+    view->evaluate_script(script);
+    return {};
 }
 
 std::shared_ptr<PageChannel> Bridge::page_channel(const std::string& webview, std::uint32_t id) {
-    return std::make_shared<PageChannel>(id, [this, webview](std::string script) { evaluate(webview, std::move(script)); });
+    return std::make_shared<PageChannel>(webview, id,
+                                         [this, webview](std::string script) { evaluate(webview, std::move(script)); });
 }
 
 }  // namespace kelvaro::bridge

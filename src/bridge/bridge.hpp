@@ -2,13 +2,16 @@
 // The page bridge: receives calls from the page over the "ipc" scheme and the message channel,
 // checks them, runs the command of the named group and delivers the answer.
 // Main thread, except where a member says otherwise.
+#include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "bridge/commands.hpp"
+#include "bridge/host.hpp"
 #include "bridge/events.hpp"
 #include "bridge/permission_check.hpp"
 #include "bridge/request.hpp"
@@ -16,38 +19,46 @@
 #include "support/task_runner.hpp"
 #include "support/url/url.hpp"
 
-namespace kelvaro::shell {
-class App;
-}
-
 namespace kelvaro::bridge {
 
 class Bridge {
 public:
-    Bridge(shell::App& app, PermissionTable table);
+    // Main thread: the thread that makes the bridge is the main thread.
+    Bridge(Host& host, HostInfo info, PermissionTable table);
     ~Bridge();
 
-    // Registers the "ipc" scheme, the message handler and the injected scripts on the application,
-    // for every web view made afterwards.
-    void install();
+    // Before any web view exists.
     void add_group(CommandGroup group);
-    // A page script of a command group, injected after the bridge's own scripts.
+    // A page script of a command group or integration, injected after the bridge's own scripts in
+    // the order added.
     void add_page_script(std::string script);
 
+    // A request of the "ipc" scheme from web view `webview`.
     void handle_scheme_request(const std::string& webview, platform::HttpRequest request, platform::Responder respond);
+    // A string posted through the message channel by the document at `source_url`.
     void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
+    // Forgets what belongs to web view `webview` (cached bodies, page listeners): it is gone.
+    void webview_destroyed(const std::string& webview);
+    // Finishes the worker tasks and stops the workers; later asynchronous calls are not answered.
+    // Before the windows and channels go.
+    void shutdown();
 
-    // Any thread: evaluates `script` in the web view labelled `webview` on the main thread (at
-    // once when called there; scripts from one thread keep their order).
+    // Any thread: evaluates `script` in the web view labelled `webview` on the main thread. Scripts
+    // run in the order they were handed over, whatever thread handed them over; on the main thread
+    // with nothing queued, at once.
     void evaluate(const std::string& webview, std::string script);
+    // Main thread: evaluates `script` at once, ahead of anything queued, or says why it cannot.
+    std::expected<void, std::string> evaluate_now(const std::string& webview, const std::string& script);
     // Any thread: a page channel of `webview` with callback `id`.
     std::shared_ptr<PageChannel> page_channel(const std::string& webview, std::uint32_t id);
     // Any thread: the page's event listeners and the emitter, delivering through evaluate().
     Events& events() { return events_; }
 
-    // Whether `url` counts as the application's own content.
+    // Any thread: whether `url` counts as the application's own content.
     [[nodiscard]] OriginClass origin_class(std::string_view url) const;
     [[nodiscard]] const PermissionChecker& permissions() const { return checker_; }
+    // Any thread.
+    [[nodiscard]] const HostInfo& info() const { return info_; }
     support::TaskRunner& workers() { return workers_; }
 
     // The page scripts in injection order, for a web view labelled `webview` in window `window`.
@@ -62,16 +73,22 @@ private:
         bool channel_allowed;
     };
     void answer_message(const std::string& webview, const ReplyTo& to, Answer answer);
-    Answer fetch(const InvokeRequest& request) const;
+    Answer fetch(const std::string& webview, const OriginClass& origin, const InvokeRequest& request) const;
+    void run_queued_scripts();
 
-    shell::App& app_;
+    Host& host_;
+    HostInfo info_;
     PermissionChecker checker_;
     std::map<std::string, CommandGroup, std::less<>> groups_;
     std::vector<std::string> page_scripts_;
     Events events_;
     support::TaskRunner workers_;
     std::thread::id main_thread_ = std::this_thread::get_id();
-    std::optional<std::pair<std::string, OriginClass>> origin_memo_;  // the last caller's address and class
+    std::optional<std::pair<std::string, OriginClass>> origin_memo_;  // main thread: the last caller's address and class
+    // Scripts handed over and not yet run, in order.
+    std::mutex scripts_mutex_;
+    std::deque<std::pair<std::string, std::string>> scripts_;
+    bool scripts_posted_ = false;
 };
 
 }  // namespace kelvaro::bridge

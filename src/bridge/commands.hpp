@@ -13,24 +13,22 @@
 
 #include "bridge/delivery.hpp"
 #include "bridge/invoke.hpp"
+#include "bridge/permission_table.hpp"
 #include "support/json_reader.hpp"
-
-namespace kelvaro::shell {
-class App;
-}
 
 namespace kelvaro::bridge {
 
 class Bridge;
 
 // One call of a command: its context (never read from the payload) and its arguments.
-// Lives for the duration of the command, on the thread that runs it.
+// Lives for the duration of the command, on the thread that runs it. Command groups that need the
+// application capture it themselves.
 struct Invocation {
-    shell::App& app;
     Bridge& bridge;
     std::string window;   // label of the calling window
     std::string webview;  // label of the calling web view
     std::string command;  // short name, without the group
+    OriginClass origin;   // of the calling document
     InvokeRequest request;
 
     // The payload member `key`: missing, a bytes payload, or the wrong type fail with the texts

@@ -19,10 +19,10 @@ std::string fetch_script(std::uint32_t data_id, const std::string& on_response) 
 // The script that runs callback `id` with `argument(value)`, `value` being the body's script when
 // it is small, or the fetched response when it is cached for the page to fetch.
 template <typename Argument>
-std::string deliver_script(std::uint32_t id, Body body, const Argument& argument) {
+std::string deliver_script(const std::string& owner, std::uint32_t id, Body body, const Argument& argument) {
     if (!body.is_bytes && body.data.size() < direct_json_limit) return run_callback_script(id, argument(write_value(body.data)));
     if (body.is_bytes && body.data.size() < direct_bytes_limit) return run_callback_script(id, argument(write_bytes(body.data)));
-    const std::uint32_t data_id = ChannelCache::instance().store(std::move(body));
+    const std::uint32_t data_id = ChannelCache::instance().store(owner, std::move(body));
     return fetch_script(data_id, "function (response) { " + run_callback_script(id, argument("response")) + " }");
 }
 
@@ -64,22 +64,34 @@ ChannelCache& ChannelCache::instance() {
     return cache;
 }
 
-std::uint32_t ChannelCache::store(Body body) {
+std::uint32_t ChannelCache::store(std::string owner, Body body) {
     const std::uint32_t id = next_id_.fetch_add(1);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(id, std::move(body));
+    entries_.insert_or_assign(id, Entry{std::move(owner), std::move(body)});
     return id;
 }
 
-std::optional<Body> ChannelCache::take(std::uint32_t id) {
+std::optional<Body> ChannelCache::take(std::string_view owner, std::uint32_t id) {
     std::lock_guard lock(mutex_);
-    auto node = entries_.extract(id);
-    if (node.empty()) return std::nullopt;
-    return std::move(node.mapped());
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.owner != owner) return std::nullopt;
+    Body body = std::move(it->second.body);
+    entries_.erase(it);
+    return body;
 }
 
-std::string callback_channel_script(std::uint32_t id, Body body) {
-    return deliver_script(id, std::move(body), [](std::string value) { return value; });
+void ChannelCache::drop(std::string_view owner) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const auto& entry) { return entry.second.owner == owner; });
+}
+
+std::size_t ChannelCache::size() {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+std::string callback_channel_script(const std::string& owner, std::uint32_t id, Body body) {
+    return deliver_script(owner, id, std::move(body), [](std::string value) { return value; });
 }
 
 std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view value) {
@@ -93,13 +105,17 @@ std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view va
 
 void PageChannel::send(Body body) {
     const std::string index = std::to_string(next_index_.fetch_add(1));
-    evaluate_(deliver_script(id_, std::move(body), [&index](const std::string& value) {
+    evaluate_(deliver_script(owner_, id_, std::move(body), [&index](const std::string& value) {
         return "{message: " + value + ", index: " + index + "}";
     }));
 }
 
 PageChannel::~PageChannel() {
-    evaluate_(run_callback_script(id_, "{end: true, index: " + std::to_string(next_index_.load()) + "}"));
+    try {
+        evaluate_(run_callback_script(id_, "{end: true, index: " + std::to_string(next_index_.load()) + "}"));
+    } catch (...) {
+        // Out of memory for a short script: the page never hears the end; nothing else is lost.
+    }
 }
 
 }  // namespace kelvaro::bridge

@@ -33,29 +33,40 @@ std::string write_bytes(std::string_view bytes);
 // The script that runs the page callback `id` with `value_script`.
 std::string run_callback_script(std::uint32_t id, std::string_view value_script);
 
-// Bodies parked for the page to fetch. Process-wide; safe from any thread.
+// Bodies parked for the page to fetch, each for the web view it was made for. Process-wide; safe
+// from any thread.
 class ChannelCache {
 public:
     static ChannelCache& instance();
-    std::uint32_t store(Body body);
-    std::optional<Body> take(std::uint32_t id);
+    std::uint32_t store(std::string owner, Body body);
+    // The entry `id`, removed, when web view `owner` made it; otherwise nothing, and the entry stays.
+    std::optional<Body> take(std::string_view owner, std::uint32_t id);
+    // Drops every entry of web view `owner`.
+    void drop(std::string_view owner);
+    [[nodiscard]] std::size_t size();
 
 private:
+    struct Entry {
+        std::string owner;
+        Body body;
+    };
     std::atomic<std::uint32_t> next_id_{0};
     std::mutex mutex_;
-    std::map<std::uint32_t, Body> entries_;
+    std::map<std::uint32_t, Entry> entries_;
 };
 
-// The script that answers callback `id` with `body`: directly when small, else by caching it and
-// having the page fetch it.
-std::string callback_channel_script(std::uint32_t id, Body body);
+// The script that answers callback `id` of web view `owner` with `body`: directly when small, else
+// by caching it and having the page fetch it.
+std::string callback_channel_script(const std::string& owner, std::uint32_t id, Body body);
 
 // A page function that receives a stream of messages, each with its index. Safe from any thread;
 // `evaluate` must be too. Dropping the last reference sends the end message.
 class PageChannel {
 public:
     using Evaluate = std::function<void(std::string script)>;
-    PageChannel(std::uint32_t id, Evaluate evaluate) : id_(id), evaluate_(std::move(evaluate)) {}
+    // `owner`: the web view whose page holds the function.
+    PageChannel(std::string owner, std::uint32_t id, Evaluate evaluate)
+        : owner_(std::move(owner)), id_(id), evaluate_(std::move(evaluate)) {}
     ~PageChannel();
     PageChannel(const PageChannel&) = delete;
     PageChannel& operator=(const PageChannel&) = delete;
@@ -66,6 +77,7 @@ public:
     void send(Body body);
 
 private:
+    std::string owner_;
     std::uint32_t id_;
     Evaluate evaluate_;
     std::atomic<std::uint32_t> next_index_{0};

@@ -3,7 +3,6 @@
 #include "bridge/bridge.hpp"
 #include "bridge/events.hpp"
 #include "bridge/scripts.hpp"
-#include "shell/app.hpp"
 
 namespace kelvaro::scripts {
 extern const std::string_view event_dispatcher_js;
@@ -52,13 +51,7 @@ CommandGroup event_group() {
         if (!handler) return handler.error();
         // Straight into the calling web view, so the page's store has the listener before the
         // answer with its identifier arrives.
-        auto evaluate = [&c](std::string script) -> std::expected<void, std::string> {
-            auto* window = c.app.window(c.webview);
-            if (!window || !window->webview || !window->webview->is_alive())
-                return std::unexpected("failed to acquire webview reference");
-            window->webview->evaluate_script(script);
-            return {};
-        };
+        auto evaluate = [&c](std::string script) { return c.bridge.evaluate_now(c.webview, script); };
         auto id = c.bridge.events().listen(c.webview, *event, *target, *handler, evaluate);
         if (!id) return Answer::error(id.error());
         return Answer::json(*id);

@@ -149,6 +149,11 @@ std::expected<std::uint32_t, std::string> Events::listen(const std::string& webv
     return id;
 }
 
+void Events::forget_webview(std::string_view webview) {
+    std::lock_guard lock(mutex_);
+    if (auto it = page_.find(webview); it != page_.end()) page_.erase(it);
+}
+
 void Events::unlisten(std::string_view event, std::uint32_t id) {
     std::lock_guard lock(mutex_);
     for (auto& [webview, names] : page_) {

@@ -81,6 +81,8 @@ public:
                                                      const Evaluate& evaluate);
     // Forgets the page listeners `id` of `event` in every web view. Unknown ones are ignored.
     void unlisten(std::string_view event, std::uint32_t id);
+    // Forgets every page listener of web view `webview` (it is gone).
+    void forget_webview(std::string_view webview);
 
     // A listener of host code, heard by the emits of `event` whose scope matches `target`.
     std::uint32_t listen_host(std::string event, EventTarget target, HostHandler handler);

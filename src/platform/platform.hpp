@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/tray.hpp"
 #include "platform/webview.hpp"
@@ -101,6 +103,11 @@ public:
     // Shows a notification-area icon until the result is destroyed.
     virtual std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) = 0;
 
+    // Any thread: the OS name pages are told ("linux", "windows").
+    virtual std::string_view os_name() const = 0;
+    // Any thread: how this backend's web engine addresses custom schemes.
+    virtual CustomSchemeForm custom_scheme_form() const = 0;
+
     // Whether the web engine can start; asked once, when the event loop is created.
     virtual bool probe_webview_runtime() = 0;
     // Shows the missing-engine notice and returns when the user dismisses it. Its link opens in the
@@ -120,5 +127,9 @@ public:
 
 // The backend this program was linked with.
 std::unique_ptr<Platform> create_native_platform();
+
+// The process arguments as UTF-8 text, the program path first (bytes that are not text in the
+// system's encoding read as U+FFFD).
+std::vector<std::string> process_arguments(int argc, char** argv);
 
 }  // namespace kelvaro::platform

@@ -17,6 +17,8 @@ struct HttpRequest {
     std::string url;
     Headers headers;  // as the engine sent them, Origin included
     std::string body;
+    // The body was longer than the web view's `max_request_body`: it was not read, and `body` is empty.
+    bool body_over_limit = false;
 };
 
 struct HttpResponse {
@@ -48,6 +50,10 @@ struct WebViewEvent {
     int x = 0, y = 0;                // drags: cursor position in physical pixels, relative to the view
 };
 
+// How pages address a custom scheme `name`: as "<name>://localhost/<path>" (an engine that serves
+// custom schemes under their own name) or as "http://<name>.localhost/<path>".
+enum class CustomSchemeForm { OwnScheme, HttpHost };
+
 struct ProxyServer {
     std::string scheme;  // "http" or "socks5"
     std::string host;
@@ -69,8 +75,14 @@ struct WebViewOptions {
     std::optional<std::string> user_agent;
     std::vector<std::string> init_scripts;  // in order, at every document's creation, in every frame
     std::vector<std::pair<std::string, SchemeHandler>> schemes;
+    // Custom-scheme request bodies longer than this are not read (the handler gets
+    // `body_over_limit`); 0: no limit.
+    std::size_t max_request_body = 0;
     // A string posted through the page's `ipc.postMessage`, with the posting document's URL.
     std::function<void(const std::string& message, const std::string& source_url)> on_message;
+    // Posted strings longer than this (in UTF-8 bytes) are dropped in the page with one console
+    // error and never reach `on_message`; 0: no limit.
+    std::size_t max_message_bytes = 0;
     std::function<void(const WebViewEvent&)> on_event;
 };
 

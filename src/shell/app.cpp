@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bridge/bridge.hpp"
+#include "bridge/fixed_names.hpp"
 #include "webview/environment.hpp"
 
 namespace kelvaro::shell {
@@ -47,15 +48,37 @@ App::App(platform::Platform& platform, manifest::AppManifest manifest, std::stri
       integrations_(std::move(integrations)),
       setup_(std::move(setup)) {}
 
-App::~App() = default;
+App::~App() {
+    // The workers stop before anything they may reach goes.
+    if (bridge_) bridge_->shutdown();
+}
+
+std::span<const std::string> IntegrationContext::arguments() const { return app_.arguments(); }
+void IntegrationContext::add_command_group(bridge::CommandGroup group) { app_.bridge().add_group(std::move(group)); }
+void IntegrationContext::add_page_script(std::string script) { app_.bridge().add_page_script(std::move(script)); }
+bridge::Events& IntegrationContext::events() { return app_.bridge().events(); }
+platform::Platform& IntegrationContext::platform() { return app_.platform(); }
+support::TaskRunner& IntegrationContext::workers() { return app_.bridge().workers(); }
 
 std::expected<void, std::string> App::initialize_integrations() {
     for (auto& integration : integrations_) {
         const std::string name(integration->name());
-        if (auto r = integration->initialize(*this, manifest_.plugin_settings(name)); !r)
+        const nlohmann::json settings = manifest_.plugin_settings(name);
+        IntegrationContext context(*this, settings);
+        if (auto r = integration->initialize(context); !r)
             return std::unexpected("failed to initialize plugin `" + name + "`: " + r.error());
     }
     return {};
+}
+
+platform::WebView* App::find_webview(std::string_view label) {
+    auto* w = window(label);
+    return w && w->webview && w->webview->is_alive() ? w->webview.get() : nullptr;
+}
+
+std::string App::window_of(std::string_view webview) {
+    auto* w = window(webview);
+    return w ? w->label : std::string(webview);
 }
 
 Integration* App::integration(std::string_view name) const {
@@ -68,8 +91,11 @@ int App::run(std::function<void(RunEvent)> on_event) {
     on_event_ = std::move(on_event);
     platform_.run([this] { on_ready(); });
     if (on_event_) on_event_(RunEvent::Exit);
-    // Exit clean-up: windows go before the loop's resources.
+    // Exit clean-up: the workers finish first, while everything they may reach still exists; then
+    // the windows (and their page channels' web views) and the tray icons.
+    if (bridge_) bridge_->shutdown();
     windows_.clear();
+    tray_icons_.clear();
     return exit_status_.value_or(0);
 }
 
@@ -140,6 +166,8 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webvi
     const std::string label = entry.label;
     if (script_provider_) options->init_scripts = script_provider_(window.label, label);
     options->init_scripts.insert(options->init_scripts.end(), init_scripts_.begin(), init_scripts_.end());
+    options->max_request_body = bridge::max_request_body_bytes;
+    options->max_message_bytes = bridge::max_posted_message_bytes;
     for (const auto& [name, handler] : schemes_)
         options->schemes.emplace_back(name, [handler, label](platform::HttpRequest request, platform::Responder respond) {
             handler(label, std::move(request), std::move(respond));
@@ -153,7 +181,24 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webvi
     return platform_.create_webview(*window.native, *options);
 }
 
-void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) { bridge_ = std::move(bridge); }
+void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) {
+    bridge_ = std::move(bridge);
+    auto* b = bridge_.get();
+    register_scheme(std::string(bridge::names::ipc_scheme),
+                    [b](const std::string& webview, platform::HttpRequest request, platform::Responder respond) {
+                        b->handle_scheme_request(webview, std::move(request), std::move(respond));
+                    });
+    add_message_handler([b](const std::string& webview, const std::string& text, const std::string& url) {
+        b->handle_message(webview, text, url);
+    });
+    set_script_provider([b](const std::string& window, const std::string& webview) {
+        return b->injected_scripts(window, webview);
+    });
+    // What the bridge keeps for a web view goes with it.
+    add_webview_event_handler([b](const std::string& webview, const platform::WebViewEvent& event) {
+        if (event.kind == platform::WebViewEventKind::CloseRequestedByScript) b->webview_destroyed(webview);
+    });
+}
 
 void App::add_init_script(std::string script) { init_scripts_.push_back(std::move(script)); }
 
@@ -189,6 +234,7 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
             if (auto* w = window(label); w && !cancelled) w->native->destroy();
             break;
         case Kind::Destroyed:
+            if (bridge_) bridge_->webview_destroyed(label);
             // The native object is already gone; drop ours after this handler returns.
             if (auto it = windows_.find(label); it != windows_.end()) {
                 platform_.post([w = std::shared_ptr<Window>(std::move(it->second))] {});

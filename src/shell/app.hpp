@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/host.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/platform.hpp"
 #include "shell/integration.hpp"
@@ -39,13 +40,13 @@ private:
     App* app_;
 };
 
-class App {
+class App final : public bridge::Host {
 public:
     static constexpr int fatal_exit_status = 101;
 
     App(platform::Platform& platform, manifest::AppManifest manifest, std::string invoke_key,
         std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup);
-    ~App();
+    ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -55,6 +56,14 @@ public:
     [[nodiscard]] platform::Platform& platform() { return platform_; }
     // Any thread.
     [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
+    // The process arguments, the program path first, as UTF-8.
+    [[nodiscard]] const std::vector<std::string>& arguments() const { return arguments_; }
+    void set_arguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+
+    // What the bridge asks of its host.
+    platform::WebView* find_webview(std::string_view label) override;
+    std::string window_of(std::string_view webview) override;
+    void post_to_main(std::function<void()> task) override { platform_.post(std::move(task)); }
 
     // Initialises the integrations in registration order; the first failure stops.
     std::expected<void, std::string> initialize_integrations();
@@ -92,7 +101,8 @@ public:
     // Scripts injected before the ones added with add_init_script, given the window and web view labels.
     using ScriptProvider = std::function<std::vector<std::string>(const std::string& window, const std::string& webview)>;
     void set_script_provider(ScriptProvider provider) { script_provider_ = std::move(provider); }
-    // The page bridge, owned for the life of the application; null until the build sets it.
+    // The page bridge, owned for the life of the application; null until the build sets it. Its
+    // scheme, message handler and scripts go to every web view made afterwards.
     void set_bridge(std::unique_ptr<bridge::Bridge> bridge);
     [[nodiscard]] bridge::Bridge& bridge() { return *bridge_; }
     // A later registration of the same name replaces the earlier one.
@@ -114,6 +124,7 @@ private:
     platform::Platform& platform_;
     manifest::AppManifest manifest_;
     std::string invoke_key_;
+    std::vector<std::string> arguments_;
     std::vector<std::unique_ptr<Integration>> integrations_;
     std::unique_ptr<bridge::Bridge> bridge_;
     SetupHook setup_;

@@ -16,6 +16,8 @@ public:
 
     Builder& plugin(std::unique_ptr<Integration> integration);
     Builder& setup(SetupHook hook);
+    // The process arguments (program path first, UTF-8) that integrations may read.
+    Builder& arguments(std::vector<std::string> arguments);
     [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
 
     // Creates the event loop and the manifest's tray icon, then initialises the integrations in
@@ -29,6 +31,7 @@ private:
     platform::Platform* platform_;
     std::string invoke_key_;
     std::vector<std::unique_ptr<Integration>> integrations_;
+    std::vector<std::string> arguments_;
     SetupHook setup_;
 };
 

@@ -23,20 +23,20 @@ using nlohmann::json;
 volatile const char bundle_mark[28] = "__SASH_BUNDLE_TYPE_VAR_NSS_";
 
 // The window an invocation names by `label`, or the calling window.
-std::expected<Window*, Answer> target_window(Invocation& call) {
+std::expected<Window*, Answer> target_window(App& app, Invocation& call) {
     auto label = call.optional_arg<std::string>("label");
     if (!label) return std::unexpected(label.error());
     const std::string name = label->value_or(call.window);
-    auto* w = call.app.window(name);
+    auto* w = app.window(name);
     if (!w) return std::unexpected(Answer::error("window not found"));
     return w;
 }
 
-CommandGroup app_group() {
+CommandGroup app_group(App& app) {
     CommandGroup g("app");
-    g.sync("version", [](Invocation& c) { return Answer::json(c.app.manifest().version.to_string()); });
-    g.sync("name", [](Invocation& c) { return Answer::json(c.app.manifest().product_name); });
-    g.sync("identifier", [](Invocation& c) { return Answer::json(c.app.manifest().identifier); });
+    g.sync("version", [&app](Invocation&) { return Answer::json(app.manifest().version.to_string()); });
+    g.sync("name", [&app](Invocation&) { return Answer::json(app.manifest().product_name); });
+    g.sync("identifier", [&app](Invocation&) { return Answer::json(app.manifest().identifier); });
     g.sync("sash_version", [](Invocation&) { return Answer::json(bridge::names::shell_version); });
     g.sync("bundle_type", [](Invocation&) {
         auto type = bundle_type();
@@ -45,15 +45,15 @@ CommandGroup app_group() {
     return g;
 }
 
-CommandGroup window_group() {
+CommandGroup window_group(App& app) {
     CommandGroup g("window");
-    g.sync("title", [](Invocation& c) {
-        auto w = target_window(c);
+    g.sync("title", [&app](Invocation& c) {
+        auto w = target_window(app, c);
         if (!w) return w.error();
         return Answer::json((*w)->native->title());
     });
-    g.sync("internal_toggle_maximize", [](Invocation& c) {
-        auto w = target_window(c);
+    g.sync("internal_toggle_maximize", [&app](Invocation& c) {
+        auto w = target_window(app, c);
         if (!w) return w.error();
         if (auto r = (*w)->native->toggle_maximize(); !r) return Answer::error(r.error());
         return Answer::json(nullptr);
@@ -61,12 +61,12 @@ CommandGroup window_group() {
     return g;
 }
 
-CommandGroup webview_group() {
+CommandGroup webview_group(App& app) {
     CommandGroup g("webview");
-    g.sync("get_all_webviews", [](Invocation& c) {
+    g.sync("get_all_webviews", [&app](Invocation&) {
         json list = json::array();
-        for (const auto& label : c.app.window_labels())
-            if (auto* w = c.app.window(label); w && w->webview) list.push_back({{"windowLabel", label}, {"label", label}});
+        for (const auto& label : app.window_labels())
+            if (auto* w = app.window(label); w && w->webview) list.push_back({{"windowLabel", label}, {"label", label}});
         return Answer::json(list);
     });
     return g;
@@ -98,13 +98,13 @@ std::string_view bundle_type() {
 }
 
 void register_core_groups(App& app, bridge::Bridge& bridge) {
-    bridge.add_group(app_group());
-    bridge.add_group(window_group());
-    bridge.add_group(webview_group());
+    bridge.add_group(app_group(app));
+    bridge.add_group(window_group(app));
+    bridge.add_group(webview_group(app));
     bridge.add_group(image_group());
     // Page scripts in order: the path group's constants, the event group's internals, the window
     // group's drag regions.
-    bridge.add_page_script(bridge::os_name() == "windows"
+    bridge.add_page_script(bridge.info().os_name == "windows"
                                ? R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '\\', delimiter: ';'}});)"
                                : R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '/', delimiter: ':'}});)");
     bridge::install_event_group(bridge);

@@ -1,25 +1,55 @@
 #pragma once
-// An integration: a named unit with its own state, page commands and optional page script,
-// registered on the builder and initialised while the application is built.
+// An integration: a named unit with its own state, page commands and optional page scripts,
+// registered on the builder and initialised while the application is built, through the context
+// it is handed then.
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/commands.hpp"
+#include "bridge/events.hpp"
+#include "platform/platform.hpp"
+#include "support/task_runner.hpp"
+
 namespace kelvaro::shell {
 
 class App;
+
+// What an integration plugs in with. Main thread, during initialize(); what it returns (the
+// emitter, the platform, the workers) lives as long as the application and keeps its own thread
+// rules.
+class IntegrationContext {
+public:
+    IntegrationContext(App& app, const nlohmann::json& settings) : app_(app), settings_(settings) {}
+
+    // The manifest's entry under the integration's name, or null when there is none.
+    [[nodiscard]] const nlohmann::json& settings() const { return settings_; }
+    // The process arguments, the program path first, as UTF-8.
+    [[nodiscard]] std::span<const std::string> arguments() const;
+    // Page commands of the group `group.name()`.
+    void add_command_group(bridge::CommandGroup group);
+    // A script injected into every document after the core groups' scripts, in the order added.
+    void add_page_script(std::string script);
+    // Any thread: events to the page's listeners.
+    [[nodiscard]] bridge::Events& events();
+    [[nodiscard]] platform::Platform& platform();
+    // Any thread: the asynchronous task runner's workers.
+    [[nodiscard]] support::TaskRunner& workers();
+
+private:
+    App& app_;
+    const nlohmann::json& settings_;
+};
 
 class Integration {
 public:
     virtual ~Integration() = default;
     [[nodiscard]] virtual std::string_view name() const = 0;
-    // Main thread, once, in registration order. `settings` is the manifest's entry under name(),
-    // or null when there is none.
-    virtual std::expected<void, std::string> initialize(App& app, const nlohmann::json& settings) = 0;
-    // Script run in every document before the page's own scripts; empty for none.
-    [[nodiscard]] virtual std::string page_script() const { return {}; }
+    // Main thread, once, in registration order.
+    virtual std::expected<void, std::string> initialize(IntegrationContext& context) = 0;
 };
 
 }  // namespace kelvaro::shell

@@ -48,6 +48,8 @@ public:
     [[nodiscard]] std::vector<std::string> ids() const;
     void add_menu_event_handler(MenuEventHandler handler);
     void dispatch_menu_event(AppHandle app, const MenuEvent& event) const;
+    // Removes every icon from the desktop.
+    void clear() { icons_.clear(); }
 
 private:
     friend class TrayIconBuilder;

@@ -6,21 +6,26 @@ TaskRunner::TaskRunner(unsigned threads) {
     for (unsigned i = 0; i < (threads ? threads : 1); ++i) workers_.emplace_back([this] { work(); });
 }
 
-TaskRunner::~TaskRunner() {
+TaskRunner::~TaskRunner() { stop(); }
+
+void TaskRunner::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     ready_.notify_all();
-    for (auto& w : workers_) w.join();
+    for (auto& w : workers_)
+        if (w.joinable()) w.join();
 }
 
-void TaskRunner::post(std::function<void()> task) {
+bool TaskRunner::post(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return false;
         queue_.push_back(std::move(task));
     }
     ready_.notify_one();
+    return true;
 }
 
 void TaskRunner::work() {
@@ -33,7 +38,11 @@ void TaskRunner::work() {
             task = std::move(queue_.front());
             queue_.pop_front();
         }
-        task();
+        try {
+            task();
+        } catch (...) {
+            // The task's own failure; the worker goes on with the next one.
+        }
     }
 }
 

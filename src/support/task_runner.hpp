@@ -1,6 +1,7 @@
 #pragma once
 // A fixed pool of worker threads running tasks in submission order (per worker, first come first
-// served). Safe from any thread. Destruction finishes the queued tasks and joins the workers.
+// served). Safe from any thread. A task that throws ends only itself. Stopping (or destruction)
+// finishes the queued tasks and joins the workers.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,7 +18,10 @@ public:
     TaskRunner(const TaskRunner&) = delete;
     TaskRunner& operator=(const TaskRunner&) = delete;
 
-    void post(std::function<void()> task);
+    // False, and the task is dropped, once the runner is stopping.
+    bool post(std::function<void()> task);
+    // Finishes the queued tasks and joins the workers; later posts are refused. Not from a worker.
+    void stop();
 
 private:
     void work();

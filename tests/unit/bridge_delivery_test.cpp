@@ -30,18 +30,29 @@ TEST(WriteValue, BytesAndCallbacks) {
 bool fetched(const std::string& script) { return script.find("plugin:__sash_channel__|fetch") != std::string::npos; }
 
 TEST(CallbackChannel, SmallValuesGoDirectlyLargeOnesAreCachedOnce) {
-    EXPECT_FALSE(fetched(callback_channel_script(1, Body::json(object_of(8191)))));
-    EXPECT_TRUE(fetched(callback_channel_script(1, Body::json(object_of(8192)))));
-    EXPECT_FALSE(fetched(callback_channel_script(1, Body::bytes(std::string(1023, 'b')))));
-    EXPECT_TRUE(fetched(callback_channel_script(1, Body::bytes(std::string(1024, 'b')))));
+    EXPECT_FALSE(fetched(callback_channel_script("main", 1, Body::json(object_of(8191)))));
+    EXPECT_TRUE(fetched(callback_channel_script("main", 1, Body::json(object_of(8192)))));
+    EXPECT_FALSE(fetched(callback_channel_script("main", 1, Body::bytes(std::string(1023, 'b')))));
+    EXPECT_TRUE(fetched(callback_channel_script("main", 1, Body::bytes(std::string(1024, 'b')))));
 
     auto& cache = ChannelCache::instance();
-    const auto id = cache.store(Body::json("[1]"));
-    EXPECT_EQ(cache.store(Body::json("[2]")), id + 1);
-    auto first = cache.take(id);
+    const auto id = cache.store("main", Body::json("[1]"));
+    EXPECT_EQ(cache.store("main", Body::json("[2]")), id + 1);
+    auto first = cache.take("main", id);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->data, "[1]");
-    EXPECT_FALSE(cache.take(id));  // fetched once
+    EXPECT_FALSE(cache.take("main", id));  // fetched once
+}
+
+TEST(CallbackChannel, EntriesBelongToTheirWebView) {
+    auto& cache = ChannelCache::instance();
+    const auto id = cache.store("main", Body::json("[1]"));
+    const auto other = cache.store("other", Body::json("[2]"));
+    EXPECT_FALSE(cache.take("other", id));  // another web view's fetch neither reads nor removes it
+    EXPECT_FALSE(cache.take("mai", id));
+    cache.drop("other");  // the other web view is destroyed
+    EXPECT_FALSE(cache.take("other", other));
+    ASSERT_TRUE(cache.take("main", id));
 }
 
 TEST(PageChannel, ParsesReferences) {
@@ -57,7 +68,7 @@ TEST(PageChannel, ParsesReferences) {
 TEST(PageChannel, IndexesEachMessageAndEndsWithTheCount) {
     std::vector<std::string> scripts;
     {
-        PageChannel channel(9, [&](std::string s) { scripts.push_back(std::move(s)); });
+        PageChannel channel("main", 9, [&](std::string s) { scripts.push_back(std::move(s)); });
         channel.send(Body::json("\"a\""));
         channel.send(Body::bytes("\x02"));
         channel.send(Body::json(object_of(9000)));

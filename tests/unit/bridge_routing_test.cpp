@@ -1,70 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bridge/bridge.hpp"
-#include "platform/double/fake_platform.hpp"
-#include "shell/builder.hpp"
+#include "bridge_fixture.hpp"
 
 using namespace kelvaro;
-using bridge::LocalOrigin;
-using bridge::RemoteOrigin;
-using platform::HttpRequest;
-using platform::HttpResponse;
 using testing::HasSubstr;
 
 namespace {
-
-class Routing : public testing::Test {
-protected:
-    void SetUp() override {
-        auto builder = shell::Builder::create(platform);
-        app = std::move(*std::move(*builder).build(*manifest::build_manifest()));
-        ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
-        view = platform.webviews.at(0);
-    }
-
-    // Sends a request on the "ipc" scheme; nothing when no answer came.
-    std::optional<HttpResponse> call(HttpRequest request) {
-        std::optional<HttpResponse> answer;
-        app->bridge().handle_scheme_request("main", std::move(request), [&](HttpResponse r) { answer = std::move(r); });
-        platform.drain();
-        return answer;
-    }
-
-    HttpRequest post(std::string cmd, std::string body = "{}", std::string origin = "http://localhost:9003",
-                     std::string key = "") {
-        return {"POST", "ipc://localhost/" + cmd,
-                {{"Content-Type", "application/json"},
-                 {"Origin", origin},
-                 {"Sash-Invoke-Key", key.empty() ? app->invoke_key() : key},
-                 {"Sash-Callback", "11"},
-                 {"Sash-Error", "22"},
-                 {"Sash-Channel-Id", channel_id}},
-                body};
-    }
-
-    static std::string header(const HttpResponse& r, std::string_view name) {
-        for (const auto& [n, v] : r.headers)
-            if (n == name) return v;
-        return "<none>";
-    }
-
-    // Posts a message-channel call and returns the scripts the page got back.
-    std::vector<std::string> message(const std::string& cmd, const std::string& payload, bool blocked = false,
-                                     const std::string& url = "http://localhost:9003/chat") {
-        view->evaluated.clear();
-        nlohmann::json m = {{"cmd", cmd}, {"callback", 11}, {"error", 22}, {"payload", nlohmann::json::parse(payload)},
-                            {"options", {{"customProtocolIpcBlocked", blocked}}}, {"__sashInvokeKey", app->invoke_key()}};
-        app->bridge().handle_message("main", m.dump(), url);
-        platform.drain();
-        return view->evaluated;
-    }
-
-    platform::testing::FakePlatform platform;
-    std::unique_ptr<shell::App> app;
-    platform::testing::FakeWebView* view = nullptr;
-    std::string channel_id = "0";
-};
 
 TEST_F(Routing, OptionsAndOtherMethods) {
     auto options = call({"OPTIONS", "ipc://localhost/x", {}, ""});
@@ -88,7 +30,7 @@ TEST_F(Routing, AnswersAndRejectionsOnTheScheme) {
              {"plugin%3Awindow%7Ctitle", "http://localhost:9003", title, "ok"},
              {"plugin%3Awindow%7Ctitle", "http://localhost:9003/other/path", title, "ok"},
              {"plugin%3Awindow%7Ctitle", "asset://localhost", title, "ok"},
-             {"plugin%3Awindow%7Ctitle", "http://asset.localhost", title, "ok"},
+             {"plugin%3Awindow%7Ctitle", "http://asset.localhost", "\"Command plugin:window|title not allowed by ACL\"", "error"},
              {"plugin%3Awindow%7Ctitle", "http://localhost:9004", "\"Command plugin:window|title not allowed by ACL\"", "error"},
              {"plugin%3Awindow%7Ctitle", "https://localhost:9003", "\"Command plugin:window|title not allowed by ACL\"", "error"},
              {"plugin%3Awindow%7Cstart_dragging", "http://localhost:9003", "\"Command plugin:window|start_dragging not allowed by ACL\"", "error"},
@@ -131,11 +73,15 @@ TEST_F(Routing, AWrongInvokeKeyIsNeverAnswered) {
     EXPECT_THAT(err, testing::Not(HasSubstr("01234567890123456789")));
 }
 
-TEST_F(Routing, TheFetchCommandIsExemptAndFetchesOnce) {
-    const auto id = bridge::ChannelCache::instance().store(bridge::Body::json("[1,2]"));
+TEST_F(Routing, TheFetchCommandIsExemptAndFetchesOnceForItsOwnWebViewsLocalContent) {
+    const auto id = bridge::ChannelCache::instance().store("main", bridge::Body::json("[1,2]"));
     channel_id = std::to_string(id);
-    // From another origin too: the fetch is not checked against the permission table.
-    auto first = call(post("plugin%3A__sash_channel__%7Cfetch", "null", "http://localhost:9004"));
+    // A frame of another origin in the same web view neither reads nor removes the entry.
+    auto foreign = call(post("plugin%3A__sash_channel__%7Cfetch", "null", "http://localhost:9004"));
+    EXPECT_EQ(header(*foreign, "Sash-Response"), "error");
+    EXPECT_EQ(foreign->body, "\"data not found\"");
+    // The owner's fetch is not checked against the permission table, and gets the body once.
+    auto first = call(post("plugin%3A__sash_channel__%7Cfetch", "null"));
     EXPECT_EQ(header(*first, "Sash-Response"), "ok");
     EXPECT_EQ(first->body, "[1,2]");
     auto second = call(post("plugin%3A__sash_channel__%7Cfetch", "null"));
@@ -169,7 +115,7 @@ TEST_F(Routing, ArgumentErrorsReachThePage) {
     });
     app->bridge().add_group(g);
     auto invoke = [&](const std::string& body, const std::string& type) {
-        bridge::Invocation call{*app, app->bridge(), "main", "main", "need", {}};
+        bridge::Invocation call{app->bridge(), "main", "main", "need", bridge::LocalOrigin{}, {}};
         if (type == "bytes") call.request.body = bridge::Bytes{body};
         else call.request.body = nlohmann::json::parse(body);
         return g.find("need")->run(call);

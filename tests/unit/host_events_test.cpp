@@ -133,9 +133,9 @@ TEST_F(HostEvents, ListenFilesTheListenerInThePageBeforeAnsweringAndFailsWithout
     EXPECT_THAT(ok[0], HasSubstr("__internal_unstable_listeners_object_id__"));
     EXPECT_THAT(ok[1], HasSubstr(".runCallback(11, "));
 
+    // Without its web view the listen fails, and its error answer has no page to go to.
     view().alive = false;
-    auto failed = call(listen_m);
-    EXPECT_THAT(failed, ElementsAre(HasSubstr(R"(.runCallback(22, "failed to acquire webview reference"))")));
+    EXPECT_THAT(call(listen_m), testing::IsEmpty());
     view().alive = true;
     view().evaluated.clear();
     ASSERT_TRUE(events().emit("m", 1));

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "bridge/bridge.hpp"
 #include "lib.hpp"
 #include "main_window.hpp"
 #include "platform/double/fake_platform.hpp"
@@ -26,9 +27,15 @@ public:
     Recorder(std::string name, std::vector<std::string>& log, bool fail = false)
         : name_(std::move(name)), log_(log), fail_(fail) {}
     std::string_view name() const override { return name_; }
-    std::expected<void, std::string> initialize(App&, const nlohmann::json& settings) override {
-        log_.push_back(name_ + " " + settings.dump());
+    std::expected<void, std::string> initialize(IntegrationContext& context) override {
+        log_.push_back(name_ + " " + context.settings().dump());
         if (fail_) return std::unexpected("cannot read settings");
+        // What an integration plugs in: a page script and a command group of its own.
+        context.add_page_script("/* " + name_ + " */");
+        kelvaro::bridge::CommandGroup group(name_);
+        group.sync("args", [args = std::vector<std::string>(context.arguments().begin(), context.arguments().end())](
+                               kelvaro::bridge::Invocation&) { return kelvaro::bridge::Answer::json(args); });
+        context.add_command_group(std::move(group));
         return {};
     }
 
@@ -63,6 +70,35 @@ TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings)
     ASSERT_TRUE(app) << app.error();
     EXPECT_THAT(log, ElementsAre("global-shortcut null", R"(notification {"n":2})", R"(deep-link {"d":3})"));
     EXPECT_TRUE(platform.windows.empty());
+}
+
+TEST(RunSequence, IntegrationsPlugInTheirPageScriptsAndCommandsAndReadTheArguments) {
+    FakePlatform platform;
+    std::vector<std::string> log;
+    auto builder = Builder::create(platform);
+    builder->plugin(std::make_unique<Recorder>("recorder-a", log))
+        .plugin(std::make_unique<Recorder>("recorder-b", log))
+        .arguments({"/usr/bin/kelvaro", "kelvaro://bài-học/1"});
+    auto m = manifest();
+    kelvaro::manifest::grant_group(m.permissions, "recorder-b", {"args"});
+    auto app = std::move(*builder).build(std::move(m));
+    ASSERT_TRUE(app) << app.error();
+    ASSERT_TRUE((*app)->create_window((*app)->manifest().windows[0]));
+    // Injected after the core groups' scripts (the drag regions' last), in registration order.
+    const auto& scripts = platform.webviews.at(0)->options.init_scripts;
+    const auto drag = std::ranges::find_if(scripts, [](const auto& s) { return s.find("data-sash-drag-region") != std::string::npos; });
+    ASSERT_NE(drag, scripts.end());
+    EXPECT_THAT(std::vector<std::string>(drag + 1, scripts.end()),
+                ElementsAre("/* recorder-a */", "/* recorder-b */"));
+    std::optional<kelvaro::platform::HttpResponse> answer;
+    (*app)->bridge().handle_scheme_request(
+        "main",
+        {"POST", "ipc://localhost/plugin%3Arecorder-b%7Cargs",
+         {{"Origin", "http://localhost:9003"}, {"Sash-Invoke-Key", (*app)->invoke_key()}, {"Sash-Callback", "1"}, {"Sash-Error", "2"}},
+         ""},
+        [&](kelvaro::platform::HttpResponse r) { answer = std::move(r); });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, R"(["/usr/bin/kelvaro","kelvaro://bài-học/1"])");
 }
 
 TEST(RunSequence, FirstFailingIntegrationStopsTheBuild) {

@@ -96,7 +96,7 @@ TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
     platform.fail_tray_icon = "no tray host";
     struct Never final : Integration {
         std::string_view name() const override { return "never"; }
-        std::expected<void, std::string> initialize(App&, const nlohmann::json&) override {
+        std::expected<void, std::string> initialize(IntegrationContext&) override {
             ADD_FAILURE() << "initialised after a failed tray icon";
             return {};
         }

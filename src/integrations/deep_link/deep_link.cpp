@@ -2,8 +2,8 @@
 
 namespace kelvaro::integrations::deep_link {
 
-std::expected<void, std::string> DeepLink::initialize(shell::App&, const nlohmann::json& settings) {
-    auto read = read_settings(settings);
+std::expected<void, std::string> DeepLink::initialize(shell::IntegrationContext& context) {
+    auto read = read_settings(context.settings());
     if (!read) return std::unexpected(read.error());
     settings_ = std::move(*read);
     return {};

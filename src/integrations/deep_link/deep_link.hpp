@@ -8,7 +8,7 @@ namespace kelvaro::integrations::deep_link {
 class DeepLink final : public shell::Integration {
 public:
     [[nodiscard]] std::string_view name() const override { return "deep-link"; }
-    std::expected<void, std::string> initialize(shell::App& app, const nlohmann::json& settings) override;
+    std::expected<void, std::string> initialize(shell::IntegrationContext& context) override;
     // Main thread, after initialisation.
     [[nodiscard]] const Settings& settings() const { return settings_; }
 

@@ -12,7 +12,7 @@ public:
     // `shortcuts`: registered by the host itself at initialisation (this program passes none).
     explicit GlobalShortcut(std::vector<std::string> shortcuts = {}) : host_shortcuts_(std::move(shortcuts)) {}
     [[nodiscard]] std::string_view name() const override { return "global-shortcut"; }
-    std::expected<void, std::string> initialize(shell::App&, const nlohmann::json&) override { return {}; }
+    std::expected<void, std::string> initialize(shell::IntegrationContext&) override { return {}; }
     [[nodiscard]] const std::vector<std::string>& host_shortcuts() const { return host_shortcuts_; }
 
 private:

@@ -7,7 +7,7 @@ namespace kelvaro::integrations::notification {
 class Notification final : public shell::Integration {
 public:
     [[nodiscard]] std::string_view name() const override { return "notification"; }
-    std::expected<void, std::string> initialize(shell::App&, const nlohmann::json&) override { return {}; }
+    std::expected<void, std::string> initialize(shell::IntegrationContext&) override { return {}; }
 };
 
 }  // namespace kelvaro::integrations::notification

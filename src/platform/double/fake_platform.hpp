@@ -62,6 +62,8 @@ public:
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
     std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
+    std::string_view os_name() const override { return os; }
+    CustomSchemeForm custom_scheme_form() const override { return scheme_form; }
     bool probe_webview_runtime() override { return runtime_present; }
     void show_missing_runtime_notice(const MissingRuntimeNotice& notice) override;
     std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window& parent,
@@ -80,6 +82,8 @@ public:
     std::vector<FakeTrayIcon*> tray_icons;  // alive ones, in creation order
     std::string fail_tray_icon;
     bool runtime_present = true;
+    std::string os = "linux";
+    CustomSchemeForm scheme_form = CustomSchemeForm::OwnScheme;
     std::optional<std::string> app_data_folder;  // none: no data folder is made
     std::string ui_language = "vi_VN.UTF-8";
     std::string fail_event_loop, fail_window;

@@ -63,12 +63,14 @@ struct Pending {
     std::atomic<bool> answered{false};
 };
 
-HttpRequest read_request(WebKitURISchemeRequest* r) {
+// Reads the request; a body longer than `limit` (0: none) is left unread and flagged.
+HttpRequest read_request(WebKitURISchemeRequest* r, std::size_t limit) {
     HttpRequest request;
     const char* method = webkit_uri_scheme_request_get_http_method(r);
     request.method = method ? method : "GET";
     request.url = webkit_uri_scheme_request_get_uri(r);
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(r)) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(r);
+    if (headers) {
         soup_message_headers_foreach(
             headers,
             [](const char* name, const char* value, gpointer out) {
@@ -76,13 +78,25 @@ HttpRequest read_request(WebKitURISchemeRequest* r) {
             },
             &request.headers);
     }
-    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(r)) {
-        char buffer[16384];
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(r);
+    if (!body) return request;
+    // A declared length over the limit is refused before a byte is read.
+    const goffset declared = headers ? soup_message_headers_get_content_length(headers) : 0;
+    if (limit && declared > 0 && std::uint64_t(declared) > limit) {
+        request.body_over_limit = true;
+    } else {
+        char buffer[65536];
         gssize n;
-        while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+        while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+            if (limit && request.body.size() + std::size_t(n) > limit) {
+                request.body_over_limit = true;
+                break;
+            }
             request.body.append(buffer, std::size_t(n));
-        g_object_unref(body);
+        }
     }
+    if (request.body_over_limit) std::string().swap(request.body);
+    g_object_unref(body);
     return request;
 }
 
@@ -96,7 +110,7 @@ void on_scheme_request(WebKitURISchemeRequest* r, gpointer) {
         return;
     }
     auto pending = std::make_shared<Pending>(r);
-    (*handler)(read_request(r), [pending](HttpResponse response) { pending->answer(std::move(response)); });
+    (*handler)(read_request(r, impl->max_request_body()), [pending](HttpResponse response) { pending->answer(std::move(response)); });
 }
 
 struct Context {

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/linux/gtk_window.hpp"
@@ -25,11 +26,29 @@ constexpr const char* ipc_script = R"JS((function () {
   });
 })();)JS";
 
-// Bridge world: forwards each message with the URL of the document it came from.
+// Bridge world: forwards each message with the URL of the document it came from. A message over
+// the limit (in UTF-8 bytes; 0: none) is dropped here, in the posting frame, with one console error.
 constexpr const char* forward_script = R"JS((function () {
-  var handler = window.webkit.messageHandlers.kelvaro;
+  var handler = window.webkit.messageHandlers.kelvaro, limit = __LIMIT__;
+  function utf8Length(s) {
+    var n = s.length;
+    for (var i = 0; i < s.length; i++) {
+      var c = s.charCodeAt(i);
+      if (c >= 0x80) n += (c >= 0x800 && (c < 0xd800 || c > 0xdfff)) ? 2 : 1;
+    }
+    return n;
+  }
   document.addEventListener('kelvaro-ipc-message', function (event) {
-    handler.postMessage({ url: location.href, message: event.detail });
+    var message = event.detail;
+    if (limit && typeof message === 'string' && message.length * 3 > limit) {
+      var bytes = message.length > limit ? message.length : utf8Length(message);
+      if (bytes > limit) {
+        console.error('ipc.postMessage: a message of ' + bytes + ' bytes is over the limit of ' + limit +
+          ' bytes and was dropped');
+        return;
+      }
+    }
+    handler.postMessage({ url: location.href, message: message });
   }, true);
 })();)JS";
 
@@ -67,11 +86,15 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
     : schemes_(o.schemes.begin(), o.schemes.end()),
       on_message_(o.on_message),
       on_event_(o.on_event),
+      max_request_body_(o.max_request_body),
+      max_message_bytes_(o.max_message_bytes),
       zoom_hotkeys_(o.zoom_hotkeys),
       drag_drop_(o.drag_drop) {
     content_ = webkit_user_content_manager_new();
     add_script(content_, ipc_script, nullptr);
-    add_script(content_, forward_script, bridge_world);
+    std::string forward(forward_script);
+    forward.replace(forward.find("__LIMIT__"), 9, std::to_string(o.max_message_bytes));
+    add_script(content_, forward.c_str(), bridge_world);
     webkit_user_content_manager_register_script_message_handler_in_world(content_, message_handler, bridge_world);
     g_signal_connect(content_, "script-message-received::kelvaro", G_CALLBACK(on_message), this);
     for (const auto& source : o.init_scripts) add_script(content_, source.c_str(), nullptr);
@@ -154,7 +177,8 @@ void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResul
     if (jsc_value_is_string(message) && jsc_value_is_string(url)) {
         gchar* text = jsc_value_to_string(message);
         gchar* source = jsc_value_to_string(url);
-        self->on_message_(text, source);
+        // The page's own check comes first; this one holds if a page got around it.
+        if (!self->max_message_bytes_ || std::strlen(text) <= self->max_message_bytes_) self->on_message_(text, source);
         g_free(text);
         g_free(source);
     }

@@ -22,6 +22,7 @@ public:
     static GtkWebViewImpl* from_view(WebKitWebView* view);
     // Main thread: the handler registered for `scheme`, or null.
     const SchemeHandler* scheme_handler(const std::string& scheme) const;
+    [[nodiscard]] std::size_t max_request_body() const { return max_request_body_; }
 
 private:
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
@@ -42,6 +43,8 @@ private:
     std::map<std::string, SchemeHandler> schemes_;
     std::function<void(const std::string&, const std::string&)> on_message_;
     std::function<void(const WebViewEvent&)> on_event_;
+    std::size_t max_request_body_ = 0;
+    std::size_t max_message_bytes_ = 0;
     bool zoom_hotkeys_ = false;
     bool drag_drop_ = true;
     // The current drag: its files and whether enter was reported.

@@ -2,6 +2,7 @@
 
 #include "platform/linux/gtk_webview.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "support/url/utf8.hpp"
 
 #include <gtk/gtk.h>
 #include <sys/random.h>
@@ -12,6 +13,13 @@
 namespace kelvaro::platform {
 
 std::unique_ptr<Platform> create_native_platform() { return std::make_unique<linux_backend::LinuxPlatform>(); }
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+    // Arguments arrive as the bytes the caller passed; the desktop hands over UTF-8.
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) support::url::detail::append_valid_utf8(args.emplace_back(), argv[i] ? argv[i] : "");
+    return args;
+}
 
 namespace linux_backend {
 namespace {

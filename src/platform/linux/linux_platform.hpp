@@ -16,6 +16,9 @@ public:
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
     std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
+    std::string_view os_name() const override { return "linux"; }
+    // WebKitGTK serves custom schemes under their own name.
+    CustomSchemeForm custom_scheme_form() const override { return CustomSchemeForm::OwnScheme; }
     bool probe_webview_runtime() override;
     void show_missing_runtime_notice(const MissingRuntimeNotice& notice) override;
     std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window& parent,
