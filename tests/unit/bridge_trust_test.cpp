@@ -196,7 +196,7 @@ TEST_F(Threads, WorkersAnswerAndEmitWhileTheMainThreadServes) {
     view->evaluated.clear();
     std::vector<std::thread> emitters;
     for (int t = 0; t < 3; ++t)
-        emitters.emplace_back([&] { (void)app->bridge().events().emit("tick", t); });
+        emitters.emplace_back([this, t] { (void)app->bridge().events().emit("tick", t); });
     for (int i = 0; i < 20; ++i) {
         app->bridge().handle_message("main",
                                      nlohmann::json{{"cmd", i % 2 ? "plugin:kelvaro-test|async_echo" : "plugin:kelvaro-test|async_alloc"},
