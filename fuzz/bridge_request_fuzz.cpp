@@ -137,11 +137,15 @@ void check_answer(platform::HttpRequest http) {
     b.platform.drain();
     b.webview->evaluated.clear();
     require(answers <= 1, "at most one answer");
+    // A well-formed call with a wrong key is never answered, and only such a call goes unanswered.
+    const bool reaches_routing = http.method == "POST" && kelvaro::bridge::parse_scheme_request(http).has_value();
+    if (reaches_routing && !right_key) require(answers == 0, "a wrong invoke key is never answered");
     if (answers == 0) {
-        require(http.method == "POST" && !right_key, "only a wrong invoke key goes unanswered");
+        require(reaches_routing && !right_key, "only a wrong invoke key goes unanswered");
         return;
     }
-    require(response.status == 200 || response.status == 405 || response.status == 500, "known status");
+    require(response.status == 200 || response.status == 405 || response.status == 413 || response.status == 500,
+            "known status");
     require(header(response.headers, "Access-Control-Allow-Origin") &&
                 header(response.headers, "Access-Control-Expose-Headers"),
             "the access headers on every answer");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests (also under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer), URL conformance, end-to-end
-# tests on a private desktop.
+# UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer), the release program's
+# check, a short fuzzing run, URL conformance, end-to-end tests on a private desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,6 +16,14 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 bui
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/unit_tests --gtest_brief=1 --gtest_filter='Threads.*'
+
+# What ships: the release program, checked for test instruments.
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs"
+scripts/check-release.sh build/release/kelvaro
+
+# The fuzz targets over their seeds and briefly beyond.
+scripts/fuzz-smoke.sh
 
 # Everything, on the development build, ending with ctest's summary.
 cmake --preset dev >/dev/null

@@ -37,7 +37,6 @@ void apply(shell::App& app) {
     if (has_fault("missing-runtime")) app.set_webview_runtime_present(false);
     // Without its scheme every bridge call fails over to the message channel.
     if (has_fault("ipc-scheme-down")) app.unregister_scheme("ipc");
-    if (has_fault("close-guard")) app.add_close_guard([](const std::string& label) { return label == "main"; });
 }
 
 #ifdef KELVARO_TEST_HOOKS
@@ -146,6 +145,7 @@ void install_instruments(shell::App& app) {
             for (int i = 1; i <= 5; ++i)
                 w->webview->evaluate_script("(window.__evalOrder = window.__evalOrder || []).push(" + std::to_string(i) + ");");
     });
+    app.add_window_created_handler([](const std::string& label) { print_line({{"window-created", label}}); });
     app.add_webview_event_handler([](const std::string& label, const platform::WebViewEvent& event) {
         print_line({{"event", event_name(event.kind)}, {"webview", label}, {"url", event.url}, {"paths", event.paths},
                     {"x", event.x}, {"y", event.y}});

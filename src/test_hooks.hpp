@@ -16,7 +16,6 @@ namespace kelvaro::test_hooks {
 //   "window-icon"        there is no default window icon, so the program's tray icon cannot be made
 //   "missing-runtime"    the web engine probe answers that there is no engine
 //   "ipc-scheme-down"    the bridge's "ipc" scheme is not served, so pages fall back to the message channel
-//   "close-guard"        close requests on the main window are cancelled, as a page listener for them does
 std::string_view fault();
 bool has_fault(std::string_view name);
 
@@ -39,7 +38,7 @@ void apply(shell::App& app);
 // `__kelvaroTestInvokeKey`;
 // an injected global `__kelvaroTestInjected` (a count of runs per document); the scheme "echo",
 // which answers each request from another thread with its method, URL, headers and body as JSON;
-// and lines on standard output for every posted message and web view event. A posted
+// and lines on standard output for every window made, posted message and web view event. A posted
 // "eval-order" makes the host evaluate five scripts that append 1 to 5 to `window.__evalOrder`.
 // For the web-view benchmark: the scheme "noop", which answers every request at once with status
 // 200 and an empty body; a posted `{"cmd":"bench-ping","callback":<u32>,...}` (which the bridge

@@ -68,6 +68,8 @@ struct WebViewOptions {
     std::optional<ProxyServer> proxy;
     std::string language;          // BCP 47 tag for navigator.language; empty: the engine's default
     bool autoplay_without_gesture = true;
+    // Whether Ctrl + wheel and Ctrl + plus/minus zoom the page. WebKitGTK never zooms on them by
+    // itself, so the Linux backend has nothing to switch off.
     bool zoom_hotkeys = false;
     bool devtools = false;
     bool javascript = true;

@@ -82,6 +82,12 @@ test('over the ipc scheme', async (t) => {
   assert.deepEqual(results['negative callback header'].ok.body, 'Sash-Callback header value must be a numeric string');
   assert.deepEqual(results['callback header too large'].ok.body, 'Sash-Callback header value must be a numeric string');
   assert.deepEqual(results['denied start_dragging raw'], { ok: { status: 200, response: 'error', type: 'application/json', body: JSON.stringify('Command plugin:window|start_dragging not allowed by ACL') } });
+  // On the message channel with the callback channel allowed: small values are written into the
+  // answer script, larger ones cached and fetched (over the scheme, where the page sees the fetch).
+  assert.deepEqual(results['posted json 8191'], { ok: { size: 8191, fetched: 0 } });
+  assert.deepEqual(results['posted json 8192'], { ok: { size: 8192, fetched: 1 } });
+  assert.deepEqual(results['posted bytes 1023'], { ok: { size: ['ArrayBuffer', 1023], fetched: 0 } });
+  assert.deepEqual(results['posted bytes 1024'], { ok: { size: ['ArrayBuffer', 1024], fetched: 1 } });
   assert.deepEqual(results['wrong invoke key'], { ok: { pending: true } });
   assert.match(program.stderr, /invoke key does not match/);
 });
@@ -89,4 +95,33 @@ test('over the ipc scheme', async (t) => {
 test('over the message channel when the scheme is down', async (t) => {
   const { results } = await run(t, true);
   commonCases(results, true);
+});
+
+test('each run makes its own invoke key, and an earlier run\'s key gets no answer', async (t) => {
+  t.after(() => server.setPage('/chat', page));
+  const call = (key) => `fetch(window.__SASH_BRIDGE__.convertFileSrc('plugin:window|title', 'ipc'), { method: 'POST', body: '{}',
+      headers: { 'Content-Type': 'application/json', 'Sash-Callback': '1', 'Sash-Error': '2', 'Sash-Invoke-Key': ${key} } })
+    .then((r) => r.json())`;
+  const keyPage = (old) => `<!doctype html><script>
+    const pending = (p) => Promise.race([p, new Promise((r) => setTimeout(() => r('pending'), 1500))]);
+    Promise.all([${old ? `pending(${call(JSON.stringify(old))})` : 'null'}, ${call('window.__kelvaroTestInvokeKey')}])
+      .then(([old, own]) => fetch('/report', { method: 'POST', body: JSON.stringify({ key: window.__kelvaroTestInvokeKey, old, own }) }));
+  </script>`;
+  const runOnce = async (old) => {
+    server.clearReports();
+    server.setPage('/chat', keyPage(old));
+    const program = desktop.startProgram({ env: { KELVARO_TEST_INSTRUMENTS: '1' } });
+    try {
+      return await server.nextReport(60000);
+    } finally {
+      await program.kill();
+    }
+  };
+  const first = await runOnce(null);
+  assert.match(first.key, /^[0-9a-zA-Z.\-:+=^!/*?&<>()[\]{}@%$#]{20}$/);
+  assert.equal(first.own, TITLE);
+  const second = await runOnce(first.key);
+  assert.notEqual(second.key, first.key);
+  assert.equal(second.old, 'pending', 'the first run\'s key is not answered');
+  assert.equal(second.own, TITLE);
 });

@@ -35,16 +35,16 @@ test('double press on a drag region toggles maximisation; presses never reach th
   const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
   assert.equal(await maximized(id), false);
 
+  // Each series of presses starts at another spot, farther apart than the double-click distance, so
+  // it starts a new count (a third press in one place would have detail 3).
   await desktop.run('xdotool', ['mousemove', '--window', id, '300', '100', 'click', '--repeat', '2', '--delay', '80', '1']);
   await waitFor('the window to be maximised', () => maximized(id));
-  await sleep(800);  // so the next presses start a new count (a third press has detail 3)
-  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '100', 'click', '--repeat', '2', '--delay', '80', '1']);
+  await desktop.run('xdotool', ['mousemove', '--window', id, '600', '60', 'click', '--repeat', '2', '--delay', '80', '1']);
   await waitFor('the window to be restored', async () => !(await maximized(id)));
-  await sleep(800);
 
   // A single press is refused by the permission table: the window stays where it is.
   const before = await desktop.geometry(id);
-  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '100', 'mousedown', '1', 'mousemove_relative', '40', '40', 'mouseup', '1']);
+  await desktop.run('xdotool', ['mousemove', '--window', id, '150', '150', 'mousedown', '1', 'mousemove_relative', '40', '40', 'mouseup', '1']);
   await sleep(300);
   const afterMove = await desktop.geometry(id);
   assert.deepEqual([afterMove.x, afterMove.y], [before.x, before.y]);

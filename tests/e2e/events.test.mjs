@@ -188,6 +188,30 @@ test('resizing and moving the window deliver resize and move in physical pixels 
   assert.deepEqual(move.payload, { x: (geometry.x - geometry.frame.left) * r.dpr, y: (geometry.y - geometry.frame.top) * r.dpr });
 });
 
+test('focus and blur reach the window\'s listeners as the focus moves to another program and back', async (t) => {
+  start(t, `(async () => {
+    await listen('sash://focus', { kind: 'Window', label: 'main' }, 'focus');
+    await listen('sash://blur', { kind: 'Window', label: 'main' }, 'blur');
+    report({ ready: true });
+    const tags = () => heard.map((h) => h.tag);
+    await waitUntil(() => tags().lastIndexOf('blur') >= 0 && tags().indexOf('focus', tags().lastIndexOf('blur')) > 0, 20000);
+    report({ heard: heard.map((h) => ({ tag: h.tag, event: h.event, payload: h.payload })) });
+  })()`);
+  await nextReport();
+  const id = await mainWindow();
+  await waitFor('the main window focused', async () => (await desktop.run('xdotool', ['getwindowfocus'])).trim() === id);
+  const other = spawn('xmessage', ['-name', 'other', 'other'], { env: { ...process.env, ...desktop.env }, stdio: 'ignore' });
+  t.after(() => other.kill('SIGKILL'));
+  const otherId = await desktop.waitForWindow(['--onlyvisible', '--classname', '^other$']);
+  await desktop.run('xdotool', ['windowactivate', '--sync', otherId]);
+  await desktop.run('xdotool', ['windowactivate', '--sync', id]);
+  const { heard } = await nextReport();
+  const blur = heard.findIndex((h) => h.tag === 'blur');
+  assert.ok(blur >= 0, JSON.stringify(heard));
+  assert.deepEqual(heard[blur], { tag: 'blur', event: 'sash://blur', payload: null });
+  assert.deepEqual(heard.slice(blur + 1).find((h) => h.tag === 'focus'), { tag: 'focus', event: 'sash://focus', payload: null });
+});
+
 test('a close-requested listener on the window keeps it open; without one the close ends the program', async (t) => {
   const program = start(t, `(async () => {
     // An AnyLabel listener does not target the window: it never holds a close back.

@@ -1,7 +1,8 @@
 // The program starts, shows its main window as the manifest says, and ends as it should.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { Desktop, startPageServer } from './harness.mjs';
+import { spawn } from 'node:child_process';
+import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
 
 const TITLE = 'Kelvaro - Học tiếng Đức';
 let desktop;
@@ -17,9 +18,15 @@ after(async () => {
 });
 
 test('the main window has the manifest title, size, minimum size and is centred; closing it exits 0', async (t) => {
-  const program = desktop.startProgram();
-  t.after(() => program.kill());
-  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  let program;
+  let id;
+  // The root window's watcher sees the window mapped (what the failure cases below rely on).
+  const mapped = await mappedWhile(async () => {
+    program = desktop.startProgram();
+    t.after(() => program.kill());
+    id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  });
+  assert.ok(mapped.length > 0);
   const g = await desktop.geometry(id);
   assert.equal(g.width, 1280);
   assert.equal(g.height, 860);
@@ -35,8 +42,8 @@ test('the main window has the manifest title, size, minimum size and is centred;
   assert.ok(Math.abs(frameX + frameW / 2 - 800) <= 2, `frame x ${frameX} w ${frameW}`);
   assert.ok(Math.abs(frameY + frameH / 2 - 500) <= 2 + g.frame.top, `frame y ${frameY} h ${frameH}`);
   assert.equal(g.mapped, true);
-  const focused = (await desktop.run('xdotool', ['getwindowfocus'])).trim();
-  assert.equal(focused, id);
+  // The window manager gives the focus once the window is mapped.
+  await waitFor('the main window focused', async () => (await desktop.run('xdotool', ['getwindowfocus'])).trim() === id);
 
   await desktop.close(id);
   const exit = await program.waitExit();
@@ -49,16 +56,46 @@ const faults = [
   ['a failing context creation', 'context', /generated application context failed during creation/, false],
   ['a failing setup hook', 'setup-hook', /^Failed to setup app: error encountered during setup hook: injected test fault$/m, true],
 ];
+// Every window mapped on the screen while `during` runs, as the X server reports it to a watcher
+// of the root window. A short-lived probe window shows the watcher is listening before it counts.
+async function mappedWhile(during) {
+  const env = { ...process.env, ...desktop.env };
+  const watcher = spawn('xev', ['-root', '-event', 'substructure'], { env });
+  let out = '';
+  watcher.stdout.on('data', (d) => { out += d; });
+  try {
+    const probe = spawn('xmessage', ['-name', 'probe', '-timeout', '1', 'probe'], { env, stdio: 'ignore' });
+    const probeGone = new Promise((resolve) => probe.on('exit', resolve));
+    await waitFor('the root window watcher to see the probe', () => /^MapNotify/m.test(out));
+    await probeGone;
+    const from = out.length;
+    await during();
+    await sleep(300);  // the server's last events reach the watcher
+    return out.slice(from).match(/^MapNotify event/gm) ?? [];
+  } finally {
+    watcher.kill();
+  }
+}
+
 for (const [what, fault, message, windowFirst] of faults) {
   test(`${what} ends the start with status 101 and its message`, async (t) => {
-    const program = desktop.startProgram({ env: { KELVARO_TEST_FAULT: fault } });
-    t.after(() => program.kill());
-    const exit = await program.waitExit();
+    let exit;
+    let program;
+    const mapped = await mappedWhile(async () => {
+      program = desktop.startProgram({ env: { KELVARO_TEST_FAULT: fault, KELVARO_TEST_INSTRUMENTS: '1' } });
+      t.after(() => program.kill());
+      exit = await program.waitExit();
+    });
     assert.equal(exit.code, 101, exit.stderr);
     assert.match(exit.stderr, message);
-    // The program names its windows by WM_CLASS "kelvaro"; none is left, and before the loop none was made.
-    assert.deepEqual(await desktop.programWindows(), []);
-    if (!windowFirst) assert.doesNotMatch(exit.stderr, /Failed to setup app/);
+    if (windowFirst) {
+      // The main window existed before the failure.
+      assert.deepEqual(program.messages().filter((m) => m['window-created']), [{ 'window-created': 'main' }]);
+    } else {
+      // Nothing was ever shown: the failure came before the loop.
+      assert.deepEqual(mapped, [], 'no window was mapped');
+      assert.doesNotMatch(exit.stderr, /Failed to setup app/);
+    }
   });
 }
 

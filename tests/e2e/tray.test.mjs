@@ -150,12 +150,18 @@ test('middle clicks, pointer moves and clicks of any button on the plain icon do
   assert.equal(program.stderr, '');
 });
 
-test('a minimised main window stays minimised', async (t) => {
+const urgent = async (id) => /urgency hint bit is set/.test(await desktop.try('xprop', ['-id', id, 'WM_HINTS']));
+
+test('a minimised main window stays minimised and asks for attention instead', async (t) => {
   const { main, own } = await start(t);
   await desktop.run('xdotool', ['windowminimize', '--sync', main]);
   await waitFor('the main window minimised', () => iconic(main));
+  assert.equal(await urgent(main), false);
   await click(own, 'click', '1');
   await away();
+  // The click reached the handler: it marks the window urgent rather than restoring it.
+  await waitFor('the main window marked urgent', () => urgent(main));
+  assert.ok(await iconic(main));
   await openMenu(own);
   await choose(1);
   await sleep(SETTLE);
@@ -171,12 +177,22 @@ test('"Thoát" ends the program with status 0', async (t) => {
   assert.equal(exit.stderr, '');
 });
 
-// Stands in for a page listener that intercepts close requests (the "close-guard" test hook).
-test('"Thoát" ends the program with status 0 while close requests on the main window are cancelled', async (t) => {
-  const { program, main, own } = await start(t, { KELVARO_TEST_FAULT: 'close-guard' });
+test('"Thoát" ends the program with status 0 while a page listener holds close requests back', async (t) => {
+  // The page listens for close requests on its window, which keeps the window open on a close.
+  server.setPage('/chat', `<!doctype html><title>chat</title><script>
+    const B = window.__SASH_BRIDGE__;
+    B.invoke('plugin:event|listen', { event: 'sash://close-requested', target: { kind: 'Window', label: 'main' },
+      handler: B.transformCallback((e) => fetch('/report', { method: 'POST', body: JSON.stringify({ closeRequested: e.event }) })) })
+      .then(() => fetch('/report', { method: 'POST', body: JSON.stringify({ listening: true }) }));
+  </script>`);
+  t.after(() => server.setPage('/chat', '<!doctype html><title>chat</title><p>chat</p>'));
+  server.clearReports();
+  const { program, main, own } = await start(t);
+  assert.deepEqual(await server.nextReport(), { listening: true });
   await desktop.close(main);
+  assert.deepEqual(await server.nextReport(), { closeRequested: 'sash://close-requested' });
   await sleep(SETTLE);
-  assert.ok((await desktop.geometry(main)).mapped, 'the close request was cancelled');
+  assert.ok((await desktop.geometry(main)).mapped, 'the close request was held back');
   await openMenu(own);
   await choose(3);
   const exit = await program.waitExit();

@@ -3,7 +3,7 @@
 // for a missing engine.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, writeFile, readFile, stat, chmod } from 'node:fs/promises';
+import { mkdir, writeFile, readFile, readdir, stat, chmod } from 'node:fs/promises';
 import path from 'node:path';
 import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
 
@@ -75,7 +75,13 @@ test('ipc.postMessage reports the posting document, and evaluated scripts run in
     window.ipc.postMessage('from top');
     window.ipc.postMessage({not: 'a string'});
     window.ipc.postMessage('eval-order');
-    setTimeout(() => ${report('{order: window.__evalOrder, frozen}')}, 1500);
+    // Reports once the five evaluated scripts have all run (or after 10 s with what ran).
+    const started = Date.now();
+    const poll = setInterval(() => {
+      if ((window.__evalOrder || []).length < 5 && Date.now() - started < 10000) return;
+      clearInterval(poll);
+      ${report('{order: window.__evalOrder, frozen}')};
+    }, 20);
   </script><iframe src="http://127.0.0.1:9004/frame"></iframe>`);
   other.setPage('/frame', `<!doctype html><script>window.ipc.postMessage('from frame');</script>`);
   const program = start(t);
@@ -86,31 +92,55 @@ test('ipc.postMessage reports the posting document, and evaluated scripts run in
   const r = await server.nextReport();
   assert.deepEqual(r.order, [1, 2, 3, 4, 5]);
   assert.equal(r.frozen, true);
-  assert.equal(program.messages().filter((m) => m.message !== undefined && typeof m.message !== 'string').length, 0);
+  // Exactly the strings, each with its document; the object posted in between never arrived.
+  const received = program.messages().filter((m) => m.message !== undefined).map((m) => `${m.message} @ ${m.url}`);
+  assert.deepEqual(received.sort(), ['eval-order @ http://localhost:9003/chat', 'from frame @ http://127.0.0.1:9004/frame',
+    'from top @ http://localhost:9003/chat']);
 });
+
+// Every file under `dir`.
+async function filesUnder(dir) {
+  const out = [];
+  for (const entry of await readdir(dir, { withFileTypes: true }).catch(() => [])) {
+    const p = path.join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...await filesUnder(p));
+    else out.push(p);
+  }
+  return out;
+}
 
 test('the profile lives in the data folder and survives a restart; the language follows the user\'s', async (t) => {
   server.setPage('/chat', `<!doctype html><script>
     const before = {stored: localStorage.getItem('k'), cookie: document.cookie, language: navigator.language};
-    localStorage.setItem('k', 'v' + Date.now());
-    document.cookie = 'c=1; max-age=3600';
-    ${report('before')}
+    const now = Date.now();
+    localStorage.setItem('k', 'L' + now);
+    document.cookie = 'c=C' + now + '; max-age=3600';
+    ${report('{...before, now}')}
   </script>`);
   let program = start(t);
   const first = await server.nextReport();
   assert.equal(first.stored, null);
   assert.equal(first.language, 'vi-VN');
-  await sleep(1000);  // let the engine write its storage
+  // The engine writes storage and cookies on its own schedule: wait until both are in the folder.
+  const folder = path.join(desktop.env.XDG_DATA_HOME, 'app.kelvaro.desktop');
+  const written = async (text) => {
+    for (const file of await filesUnder(folder)) {
+      const bytes = await readFile(file).catch(() => Buffer.alloc(0));
+      if (bytes.includes(Buffer.from(text)) || bytes.includes(Buffer.from(text, 'utf16le'))) return true;
+    }
+    return false;
+  };
+  await waitFor('the stored value written', () => written('L' + first.now), 30000, 200);
+  await waitFor('the cookie written', () => written('C' + first.now), 30000, 200);
   const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
   await desktop.close(id);
   assert.equal((await program.waitExit()).code, 0);
-  const folder = path.join(desktop.env.XDG_DATA_HOME, 'app.kelvaro.desktop');
   assert.ok((await stat(folder)).isDirectory());
 
   program = start(t);
   const second = await server.nextReport();
-  assert.match(second.stored ?? '', /^v\d+$/);
-  assert.match(second.cookie, /c=1/);
+  assert.equal(second.stored, 'L' + first.now);
+  assert.match(second.cookie, new RegExp('c=C' + first.now));
 });
 
 test('a data folder that cannot be created ends the start with the file system\'s error', async (t) => {
@@ -122,6 +152,7 @@ test('a data folder that cannot be created ends the start with the file system\'
   assert.match(exit.stderr, /^Failed to setup app: .*(Not a directory|File exists)/m);
 });
 
+// What the user sees: the engine itself does not zoom on these (the backend swallows nothing).
 test('Ctrl + wheel and Ctrl + plus do not zoom the page', async (t) => {
   server.setPage('/chat', `<!doctype html><body style="height:3000px"><script>
     const size = () => ({w: window.innerWidth, dpr: window.devicePixelRatio});

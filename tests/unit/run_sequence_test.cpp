@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "bridge/bridge.hpp"
 #include "lib.hpp"
+#include "support/z85.hpp"
 #include "main_window.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "shell/builder.hpp"
@@ -114,11 +116,17 @@ TEST(RunSequence, FirstFailingIntegrationStopsTheBuild) {
     EXPECT_THAT(log, ElementsAre("a null", "b null"));
 }
 
-TEST(RunSequence, InvokeKeyIsTwentyCharacters) {
-    FakePlatform platform;
-    auto builder = Builder::create(platform);
-    ASSERT_TRUE(builder);
-    EXPECT_EQ(builder->invoke_key().size(), 20u);
+TEST(RunSequence, TheInvokeKeyIsTheZ85TextOfSixteenRandomBytes) {
+    for (std::uint8_t seed : {0x5a, 0x00, 0xff}) {
+        FakePlatform platform;
+        platform.random_seed = seed;
+        std::array<std::byte, 16> bytes{};
+        ASSERT_TRUE(platform.fill_random(bytes));
+        auto builder = Builder::create(platform);
+        ASSERT_TRUE(builder);
+        EXPECT_EQ(builder->invoke_key(), *kelvaro::support::z85_encode(bytes)) << int(seed);
+        EXPECT_EQ(builder->invoke_key().size(), 20u);
+    }
 }
 
 TEST(RunSequence, SetupHookRunsAfterTheManifestWindowsExist) {

@@ -101,7 +101,7 @@ std::expected<std::unique_ptr<Window>, std::string> FakePlatform::create_window(
 
 std::expected<void, std::string> FakePlatform::fill_random(std::span<std::byte> out) {
     // Deterministic, distinct bytes: tests need repeatability, not secrecy.
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::byte(0x5a ^ i * 37);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::byte(random_seed ^ i * 37);
     return {};
 }
 

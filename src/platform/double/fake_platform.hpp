@@ -86,6 +86,7 @@ public:
     CustomSchemeForm scheme_form = CustomSchemeForm::OwnScheme;
     std::optional<std::string> app_data_folder;  // none: no data folder is made
     std::string ui_language = "vi_VN.UTF-8";
+    std::uint8_t random_seed = 0x5a;  // fill_random gives seed ^ (i * 37) for byte i
     std::string fail_event_loop, fail_window;
     bool running = false;
     // Called inside `run` after on_ready's tasks have drained, while the loop still runs.

@@ -1,7 +1,5 @@
 #include "platform/linux/gtk_webview.hpp"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <cstring>
 #include <unordered_map>
 
@@ -88,7 +86,6 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
       on_event_(o.on_event),
       max_request_body_(o.max_request_body),
       max_message_bytes_(o.max_message_bytes),
-      zoom_hotkeys_(o.zoom_hotkeys),
       drag_drop_(o.drag_drop) {
     content_ = webkit_user_content_manager_new();
     add_script(content_, ipc_script, nullptr);
@@ -117,8 +114,6 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
     g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
-    g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key_press), this);
-    g_signal_connect(widget, "scroll-event", G_CALLBACK(on_scroll), this);
     g_signal_connect(widget, "drag-motion", G_CALLBACK(on_drag_motion), this);
     g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_drag_data), this);
     g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drag_drop), this);
@@ -217,23 +212,6 @@ GtkWidget* GtkWebViewImpl::on_create(WebKitWebView* view, WebKitNavigationAction
     g_signal_connect_swapped(popup, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
     g_signal_connect_swapped(popup, "close", G_CALLBACK(gtk_widget_destroy), window);
     return GTK_WIDGET(popup);
-}
-
-gboolean GtkWebViewImpl::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-    auto* self = static_cast<GtkWebViewImpl*>(data);
-    if (self->zoom_hotkeys_ || !(event->state & GDK_CONTROL_MASK)) return FALSE;
-    switch (event->keyval) {
-        case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_0:
-        case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
-            return TRUE;  // zoom keys are off
-        default:
-            return FALSE;
-    }
-}
-
-gboolean GtkWebViewImpl::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
-    auto* self = static_cast<GtkWebViewImpl*>(data);
-    return !self->zoom_hotkeys_ && (event->state & GDK_CONTROL_MASK);
 }
 
 gboolean GtkWebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext*, gint x, gint y, guint, gpointer data) {

@@ -30,8 +30,6 @@ private:
     static void on_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
-    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
-    static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
     static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
     static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint, gpointer self);
     static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
@@ -45,7 +43,6 @@ private:
     std::function<void(const WebViewEvent&)> on_event_;
     std::size_t max_request_body_ = 0;
     std::size_t max_message_bytes_ = 0;
-    bool zoom_hotkeys_ = false;
     bool drag_drop_ = true;
     // The current drag: its files and whether enter was reported.
     std::vector<std::string> drag_paths_;
