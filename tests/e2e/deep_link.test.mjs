@@ -119,8 +119,9 @@ test('registered the freedesktop way, xdg-open starts another instance with the 
   assert.equal(await exists(path.join(desktop.env.XDG_DATA_HOME, 'applications', 'kelvaro-kelvaro-absent.desktop')), false);
 
   // The same program at another path is not the registered handler until it registers itself;
-  // quotes, dollar, percent and spaces of its path survive the Exec line.
-  const movedDir = path.join(desktop.dir, 'moved "dir" $HOME 100%');
+  // quotes, a dollar sign and spaces in its path survive the Exec line. (A percent sign is written
+  // doubled, as desktop entries want, but GIO 2.74 then finds no such program and drops the entry.)
+  const movedDir = path.join(desktop.dir, 'moved "dir" $HOME `x`');
   const moved = path.join(movedDir, 'kelvaro');
   await mkdir(movedDir, { recursive: true });
   await copyFile(PROGRAM, moved);
@@ -130,7 +131,7 @@ test('registered the freedesktop way, xdg-open starts another instance with the 
     after: await deepLink('is_registered', 'kelvaro'),
   }))();`), { before: { ok: false }, register: { ok: null }, after: { ok: true } });
   assert.equal((await desktopEntry(entry)).Exec,
-    '"' + moved.replace(/[\\"`$]/g, (c) => '\\\\' + c).replace(/%/g, '%%') + '" %u');
+    '"' + moved.replace(/[\\"`$]/g, (c) => '\\\\' + c) + '" %u');
 
   // xdg-open as a desktop session runs it, through GIO, starts the moved program with the link.
   setPage(currentPage);
