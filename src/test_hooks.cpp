@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/bridge.hpp"
+#include "integrations/deep_link/deep_link.hpp"
 #include "support/json_reader.hpp"
 
 namespace kelvaro::test_hooks {
@@ -29,7 +30,7 @@ void apply(manifest::AppManifest& manifest) {
     if (has_fault("window-icon")) manifest.default_window_icon = {nullptr, 0, 0};
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
-    manifest::grant_group(manifest.permissions, "kelvaro-test", {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park"});
+    manifest::grant_group(manifest.permissions, "kelvaro-test", {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park", "deep_link"});
 #endif
 }
 
@@ -64,7 +65,7 @@ void print_line(const nlohmann::json& line) {
 
 namespace {
 
-bridge::CommandGroup test_group() {
+bridge::CommandGroup test_group(shell::App& app) {
     using bridge::Answer;
     using bridge::Invocation;
     bridge::CommandGroup g("kelvaro-test");
@@ -109,6 +110,17 @@ bridge::CommandGroup test_group() {
         if (!value) return value.error();
         return Answer::json(*value);
     });
+    // The deep-link group's own commands, past the permission check that keeps pages from them.
+    g.async("deep_link", [&app](Invocation& c) {
+        auto command = c.arg<std::string>("command");
+        if (!command) return command.error();
+        auto* deep_link = dynamic_cast<integrations::deep_link::DeepLink*>(app.integration("deep-link"));
+        const bridge::Command* run = deep_link && deep_link->commands() ? deep_link->commands()->find(*command) : nullptr;
+        if (!run) return Answer::error("the deep-link group has no command " + *command);
+        Invocation inner{c.bridge, c.window, c.webview, *command, c.origin, c.request};
+        inner.request.cmd = "plugin:deep-link|" + *command;
+        return run->run(inner);
+    });
     return g;
 }
 
@@ -118,7 +130,7 @@ bridge::CommandGroup test_group() {
 void install_instruments(shell::App& app) {
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
-    app.bridge().add_group(test_group());
+    app.bridge().add_group(test_group(app));
     app.add_init_script("window.__kelvaroTestInjected = (window.__kelvaroTestInjected || 0) + 1;");
     // Lets test pages post calls of their own through the message channel, and forge wrong keys.
     app.add_init_script("window.__kelvaroTestInvokeKey = " + nlohmann::json(app.invoke_key()).dump() + ";");

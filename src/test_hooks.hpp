@@ -34,6 +34,8 @@ void apply(shell::App& app);
 //   throw, async_throw          throw an exception (on the main thread, on a worker)
 //   park {size: u32}            caches a JSON string of `size` bytes for the calling web view,
 //                               as a large answer would be, and answers its data identifier
+//   deep_link {command, ...}    runs the deep-link group's `command` with this payload (register
+//                               and unregister, which the permission table keeps from pages)
 // and gives every web view what the end-to-end tests observe: the invoke key as
 // `__kelvaroTestInvokeKey`;
 // an injected global `__kelvaroTestInjected` (a count of runs per document); the scheme "echo",

@@ -29,6 +29,8 @@ public:
     [[nodiscard]] const nlohmann::json& settings() const { return settings_; }
     // The process arguments, the program path first, as UTF-8.
     [[nodiscard]] std::span<const std::string> arguments() const;
+    // The manifest's application identifier.
+    [[nodiscard]] const std::string& identifier() const;
     // Page commands of the group `group.name()`.
     void add_command_group(bridge::CommandGroup group);
     // A script injected into every document after the core groups' scripts, in the order added.

@@ -135,9 +135,9 @@ export class Desktop {
   // Asks the window manager to close the window, as its close button does.
   close(id) { return this.run('wmctrl', ['-i', '-c', id]); }
 
-  // The program under test, started with this desktop's environment.
-  startProgram({ env = {}, args = [] } = {}) {
-    const p = this.#spawn(PROGRAM, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...this.env, ...env } }, 'kelvaro');
+  // The program under test (or a copy of it at `program`), started with this desktop's environment.
+  startProgram({ env = {}, args = [], program = PROGRAM } = {}) {
+    const p = this.#spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...this.env, ...env } }, 'kelvaro');
     let stderr = '';
     let stdout = '';
     p.stderr.on('data', (d) => { stderr += d; });

@@ -21,15 +21,17 @@ TEST(PagePlaceholders, AreFilledInOnePassEveryOccurrenceOfEach) {
         std::initializer_list<std::pair<std::string_view, std::string_view>> values;
         std::string filled;
     };
-    for (const auto& c : std::vector<Case>{
-             // a value that names a later placeholder stays as it is
-             {"a __X__ b __Y__", {{"__X__", "__Y__"}, {"__Y__", "y"}}, "a __Y__ b y"},
-             {"__Y__ __X__", {{"__X__", "__Y__"}, {"__Y__", "__X__"}}, "__X__ __Y__"},
-             {"__X__+__X__+__X__", {{"__X__", "1"}}, "1+1+1"},
-             {"__XY__ __X__", {{"__X__", "1"}, {"__XY__", "2"}}, "2 1"},
-             {"no placeholders", {{"__X__", "1"}}, "no placeholders"},
-             {"", {{"__X__", "1"}}, ""},
-         }) {
+    // An array, not a vector: the lists' elements live as long as the cases that hold them.
+    const Case cases[] = {
+        // a value that names a later placeholder stays as it is
+        {"a __X__ b __Y__", {{"__X__", "__Y__"}, {"__Y__", "y"}}, "a __Y__ b y"},
+        {"__Y__ __X__", {{"__X__", "__Y__"}, {"__Y__", "__X__"}}, "__X__ __Y__"},
+        {"__X__+__X__+__X__", {{"__X__", "1"}}, "1+1+1"},
+        {"__XY__ __X__", {{"__X__", "1"}, {"__XY__", "2"}}, "2 1"},
+        {"no placeholders", {{"__X__", "1"}}, "no placeholders"},
+        {"", {{"__X__", "1"}}, ""},
+    };
+    for (const auto& c : cases) {
         EXPECT_EQ(bridge::fill_placeholders(c.source, c.values), c.filled) << c.source;
     }
     // The invoke key is one value: a key that reads like a placeholder stays a key.

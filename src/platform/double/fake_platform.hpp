@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/double/fake_registry.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::testing {
@@ -71,6 +72,7 @@ public:
     std::optional<std::string> local_app_data_folder() override { return app_data_folder; }
     std::string user_ui_language() override { return ui_language; }
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
+    SchemeRegistry& scheme_registry() override { return registry; }
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
     void drain();
@@ -89,6 +91,7 @@ public:
     std::uint8_t random_seed = 0x5a;  // fill_random gives seed ^ (i * 37) for byte i
     std::string fail_event_loop, fail_window;
     bool running = false;
+    FakeRegistry registry;
     // Called inside `run` after on_ready's tasks have drained, while the loop still runs.
     std::function<void(FakePlatform&)> while_running;
 

@@ -2,6 +2,7 @@
 // The Linux backend: GTK 3 on X11.
 #include <atomic>
 
+#include "platform/linux/xdg_scheme_registry.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -26,8 +27,10 @@ public:
     std::optional<std::string> local_app_data_folder() override;
     std::string user_ui_language() override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
+    SchemeRegistry& scheme_registry() override { return scheme_registry_; }
 
 private:
+    XdgSchemeRegistry scheme_registry_;
     std::atomic<bool> running_{false};
     std::atomic<bool> quitting_{false};
 };
