@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/notifications.hpp"
 #include "platform/tray.hpp"
 #include "platform/webview.hpp"
 #include "support/rgba_image.hpp"
@@ -123,6 +124,8 @@ public:
 
     // Any thread: fills `out` from the OS's cryptographic random source.
     virtual std::expected<void, std::string> fill_random(std::span<std::byte> out) = 0;
+    // Any thread: desktop notifications (the service keeps its own thread rules).
+    virtual Notifications& notifications() = 0;
 };
 
 // The backend this program was linked with.

@@ -2,6 +2,7 @@
 // The Linux backend: GTK 3 on X11.
 #include <atomic>
 
+#include "platform/linux/dbus_notifications.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -26,10 +27,12 @@ public:
     std::optional<std::string> local_app_data_folder() override;
     std::string user_ui_language() override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
+    Notifications& notifications() override { return notifications_; }
 
 private:
     std::atomic<bool> running_{false};
     std::atomic<bool> quitting_{false};
+    DbusNotifications notifications_;
 };
 
 }  // namespace kelvaro::platform::linux_backend
