@@ -16,6 +16,13 @@ std::expected<const nlohmann::json*, Answer> Invocation::member(std::string_view
     }
     if (!found && required)
         return std::unexpected(Answer::error("command " + command + " missing required key " + std::string(key)));
+    // The body named a member twice in this argument (or the argument itself twice).
+    if (!request.duplicates.empty()) {
+        const std::string pointer = support::json_pointer_append("", key);
+        for (const auto& d : request.duplicates)
+            if ((d.object.empty() && d.name == key) || support::json_pointer_within(d.object, pointer))
+                return std::unexpected(invalid(key, "duplicate field `" + d.name + "`"));
+    }
     return found;
 }
 

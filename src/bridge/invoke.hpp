@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/webview.hpp"
+#include "support/json_reader.hpp"
 
 namespace kelvaro::bridge {
 
@@ -22,6 +23,9 @@ struct InvokeRequest {
     std::uint32_t error = 0;
     std::string url;  // where the call comes from: the Origin header or the posting document
     std::variant<nlohmann::json, Bytes> body;
+    // Members the JSON body names twice (the value holds the later one), relative to the body. A
+    // command refuses an argument that holds one.
+    std::vector<support::DuplicateMember> duplicates;
     platform::Headers headers;
     std::string invoke_key;
 

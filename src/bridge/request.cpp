@@ -107,9 +107,11 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(platform::HttpReq
         if (http.body.empty()) {
             request.body = json::object();
         } else {
-            auto parsed = support::parse_json_strict(http.body);
+            // A member named twice is the business of the command that reads it.
+            auto parsed = support::parse_json_noting_duplicates(http.body);
             if (!parsed) return std::unexpected(parsed.error());
-            request.body = std::move(*parsed);
+            request.body = std::move(parsed->value);
+            request.duplicates = std::move(parsed->duplicates);
         }
     } else {
         return std::unexpected("content type " + content_type + " is not implemented");
@@ -119,9 +121,17 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(platform::HttpReq
 }
 
 std::expected<PostedCall, std::string> parse_posted_message(std::string_view text, std::string_view source_url) {
-    auto parsed = support::parse_json_strict(text);
+    auto parsed = support::parse_json_noting_duplicates(text);
     if (!parsed) return std::unexpected(parsed.error());
-    json& m = *parsed;
+    // A member named twice inside the payload is the business of the command that reads it; one
+    // anywhere else makes the message malformed.
+    std::vector<support::DuplicateMember> in_payload;
+    for (auto& d : parsed->duplicates) {
+        if (!support::json_pointer_within(d.object, "/payload"))
+            return std::unexpected("duplicate field `" + d.name + "`");
+        in_payload.push_back({d.object.substr(std::string_view("/payload").size()), std::move(d.name)});
+    }
+    json& m = parsed->value;
     if (!m.is_object()) return std::unexpected(support::type_mismatch(m, "struct Message"));
 
     PostedCall call;
@@ -145,6 +155,7 @@ std::expected<PostedCall, std::string> parse_posted_message(std::string_view tex
     auto payload = member("payload");
     if (!payload) return std::unexpected(payload.error());
     r.body = std::move(**payload);
+    r.duplicates = std::move(in_payload);
     auto key = member(names::invoke_key_field);
     if (!key) return std::unexpected(key.error());
     if (!(*key)->is_string()) return std::unexpected(support::type_mismatch(**key, "a string"));

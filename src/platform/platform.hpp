@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/scheme_registry.hpp"
+#include "platform/notifications.hpp"
 #include "platform/tray.hpp"
 #include "platform/webview.hpp"
 #include "support/rgba_image.hpp"
@@ -126,6 +127,8 @@ public:
     virtual std::expected<void, std::string> fill_random(std::span<std::byte> out) = 0;
     // Any thread: where the handlers of URL schemes are registered (see scheme_registry.hpp).
     virtual SchemeRegistry& scheme_registry() = 0;
+    // Any thread: desktop notifications (the service keeps its own thread rules).
+    virtual Notifications& notifications() = 0;
 };
 
 // The backend this program was linked with.

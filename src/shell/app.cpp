@@ -54,7 +54,7 @@ App::~App() {
 }
 
 std::span<const std::string> IntegrationContext::arguments() const { return app_.arguments(); }
-const std::string& IntegrationContext::identifier() const { return app_.manifest().identifier; }
+const manifest::AppManifest& IntegrationContext::manifest() const { return app_.manifest(); }
 void IntegrationContext::add_command_group(bridge::CommandGroup group) { app_.bridge().add_group(std::move(group)); }
 void IntegrationContext::add_page_script(std::string script) { app_.bridge().add_page_script(std::move(script)); }
 bridge::Events& IntegrationContext::events() { return app_.bridge().events(); }

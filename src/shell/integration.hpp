@@ -11,6 +11,7 @@
 
 #include "bridge/commands.hpp"
 #include "bridge/events.hpp"
+#include "manifest/app_manifest.hpp"
 #include "platform/platform.hpp"
 #include "support/task_runner.hpp"
 
@@ -29,8 +30,8 @@ public:
     [[nodiscard]] const nlohmann::json& settings() const { return settings_; }
     // The process arguments, the program path first, as UTF-8.
     [[nodiscard]] std::span<const std::string> arguments() const;
-    // The manifest's application identifier.
-    [[nodiscard]] const std::string& identifier() const;
+    // Any thread: the application's manifest.
+    [[nodiscard]] const manifest::AppManifest& manifest() const;
     // Page commands of the group `group.name()`.
     void add_command_group(bridge::CommandGroup group);
     // A script injected into every document after the core groups' scripts, in the order added.

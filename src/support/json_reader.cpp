@@ -13,32 +13,52 @@ struct too_deep {};
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
+std::expected<JsonWithDuplicates, std::string> parse_json_noting_duplicates(std::string_view text) {
     using json = nlohmann::json;
-    std::vector<std::set<std::string>> keys;  // members seen, per open object
-    std::string duplicate;
+    // The open arrays and objects, outermost first: an object's members seen so far and the one
+    // being read, an array's index being read.
+    struct Open {
+        bool object;
+        std::set<std::string> keys;
+        std::string key;
+        std::size_t index = 0;
+    };
+    std::vector<Open> open;
+    JsonWithDuplicates out;
+    const auto pointer_of_innermost = [&] {
+        std::string pointer;
+        for (std::size_t i = 0; i + 1 < open.size(); ++i)
+            pointer = json_pointer_append(pointer, open[i].object ? open[i].key : std::to_string(open[i].index));
+        return pointer;
+    };
+    const auto element_done = [&] {
+        if (!open.empty() && !open.back().object) ++open.back().index;
+    };
     json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
         switch (event) {
             case json::parse_event_t::array_start:
-                if (depth >= max_json_depth) throw too_deep{};
-                break;
             case json::parse_event_t::object_start:
                 if (depth >= max_json_depth) throw too_deep{};
-                keys.emplace_back();
+                open.push_back({event == json::parse_event_t::object_start, {}, {}});
                 break;
-            case json::parse_event_t::object_end: keys.pop_back(); break;
-            case json::parse_event_t::key:
-                if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
-                    duplicate = parsed.get<std::string>();
+            case json::parse_event_t::key: {
+                auto& object = open.back();
+                object.key = parsed.get<std::string>();
+                if (!object.keys.insert(object.key).second) out.duplicates.push_back({pointer_of_innermost(), object.key});
                 break;
-            default: break;
+            }
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                open.pop_back();
+                element_done();
+                break;
+            case json::parse_event_t::value: element_done(); break;
         }
         return true;
     };
     try {
-        auto value = json::parse(text.begin(), text.end(), check);
-        if (!duplicate.empty()) return std::unexpected("duplicate field `" + duplicate + "`");
-        return value;
+        out.value = json::parse(text.begin(), text.end(), check);
+        return out;
     } catch (const too_deep&) {
         return std::unexpected("recursion limit exceeded");
     } catch (const json::exception& e) {
@@ -48,6 +68,28 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
         url::detail::append_valid_utf8(message, e.what());
         return std::unexpected(std::move(message));
     }
+}
+
+std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
+    auto parsed = parse_json_noting_duplicates(text);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    if (!parsed->duplicates.empty()) return std::unexpected("duplicate field `" + parsed->duplicates.front().name + "`");
+    return std::move(parsed->value);
+}
+
+std::string json_pointer_append(std::string_view pointer, std::string_view key) {
+    std::string out(pointer);
+    out += '/';
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+bool json_pointer_within(std::string_view pointer, std::string_view ancestor) {
+    return pointer.starts_with(ancestor) && (pointer.size() == ancestor.size() || pointer[ancestor.size()] == '/');
 }
 
 std::string describe_json(const nlohmann::json& v) {

@@ -93,9 +93,27 @@ TEST(SchemeRequest, MalformedRequestsFailAtTheFirstCheck) {
     auto syntax = parse_scheme_request(request(good_headers(), "{\"a\":"));
     ASSERT_FALSE(syntax);
     EXPECT_NE(syntax.error().find("parse error"), std::string::npos) << syntax.error();
-    auto twice = parse_scheme_request(request(good_headers(), R"({"a":1,"a":2})"));
-    ASSERT_FALSE(twice);
-    EXPECT_EQ(twice.error(), "duplicate field `a`");
+}
+
+// A member named twice is left to the command that reads it: the request carries where it was,
+// relative to the payload, on both transports.
+TEST(InvokeRequest, CarriesMembersNamedTwiceInThePayload) {
+    using kelvaro::support::DuplicateMember;
+    auto scheme = parse_scheme_request(
+        request(good_headers(), R"({"a":1,"a":2,"b":[0,[],{"c":{"x":1,"x":2}}],"p/q~":{"y":1,"y":1}})"));
+    ASSERT_TRUE(scheme) << scheme.error();
+    EXPECT_EQ(std::get<nlohmann::json>(scheme->body)["a"], 2);
+    EXPECT_EQ(scheme->duplicates, (std::vector<DuplicateMember>{{"", "a"}, {"/b/2/c", "x"}, {"/p~1q~0", "y"}}));
+
+    auto posted = parse_posted_message(
+        R"({"cmd":"x","callback":1,"error":2,"payload":{"o":{"t":1,"t":2}},"__sashInvokeKey":"k"})", "u");
+    ASSERT_TRUE(posted) << posted.error();
+    EXPECT_EQ(posted->request.duplicates, (std::vector<DuplicateMember>{{"/o", "t"}}));
+    // Twice outside the payload, the message itself is malformed.
+    auto envelope = parse_posted_message(
+        R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"headers":{"h":"1","h":"2"}},"__sashInvokeKey":"k"})", "u");
+    ASSERT_FALSE(envelope);
+    EXPECT_EQ(envelope.error(), "duplicate field `h`");
 }
 
 TEST(PostedMessage, ParsesTheMessageForm) {

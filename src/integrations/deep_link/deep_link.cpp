@@ -85,7 +85,7 @@ std::expected<void, std::string> DeepLink::initialize(shell::IntegrationContext&
         }
     }
 
-    group_ = command_group(links_, context.platform().scheme_registry(), context.identifier());
+    group_ = command_group(links_, context.platform().scheme_registry(), context.manifest().identifier);
     context.add_command_group(*group_);
     return {};
 }

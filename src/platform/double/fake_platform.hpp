@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/double/fake_registry.hpp"
+#include "platform/double/fake_notifications.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::testing {
@@ -73,6 +74,7 @@ public:
     std::string user_ui_language() override { return ui_language; }
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     SchemeRegistry& scheme_registry() override { return registry; }
+    Notifications& notifications() override { return notices; }
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
     void drain();
@@ -94,6 +96,7 @@ public:
     FakeRegistry registry;
     // Called inside `run` after on_ready's tasks have drained, while the loop still runs.
     std::function<void(FakePlatform&)> while_running;
+    FakeNotifications notices;
 
 private:
     std::mutex mutex_;

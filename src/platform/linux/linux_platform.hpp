@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/linux/xdg_scheme_registry.hpp"
+#include "platform/linux/dbus_notifications.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -28,11 +29,13 @@ public:
     std::string user_ui_language() override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     SchemeRegistry& scheme_registry() override { return scheme_registry_; }
+    Notifications& notifications() override { return notifications_; }
 
 private:
     XdgSchemeRegistry scheme_registry_;
     std::atomic<bool> running_{false};
     std::atomic<bool> quitting_{false};
+    DbusNotifications notifications_;
 };
 
 }  // namespace kelvaro::platform::linux_backend

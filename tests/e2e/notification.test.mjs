@@ -1,0 +1,96 @@
+// Web notifications of the page reach the desktop's notification server (a recorder owning
+// org.freedesktop.Notifications on the private session bus), and the page sees its Notification
+// replacement behave as it does on every desktop.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import { Desktop, startPageServer, waitFor } from './harness.mjs';
+
+const page = await readFile(new URL('./pages/notification.html', import.meta.url), 'utf8');
+const TITLE = 'Kelvaro - Học tiếng Đức';
+const twice = 'invalid args `options` for command `notify`: duplicate field `title`';
+
+let desktop;
+let server;
+before(async () => {
+  desktop = await Desktop.start({ wm: false });
+  server = await startPageServer({ pages: { '/chat': page } });
+});
+after(async () => {
+  await server?.close();
+  await desktop?.stop();
+});
+
+// The recorder on this desktop's bus; its lines, parsed, in `shown`.
+async function startRecorder(t) {
+  const recorder = spawn('/usr/bin/python3', [new URL('./notification_server.py', import.meta.url).pathname],
+    { env: { ...process.env, ...desktop.env }, stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => recorder.once('exit', resolve));
+  t.after(async () => {
+    if (recorder.exitCode === null && recorder.signalCode === null) recorder.kill('SIGTERM');
+    await exited;
+  });
+  let out = '';
+  recorder.stdout.on('data', (d) => { out += d; });
+  await waitFor('the notification recorder', () => out.startsWith('ready\n'));
+  return { get shown() { return out.split('\n').slice(1).filter(Boolean).map((l) => JSON.parse(l)); } };
+}
+
+test('the page\'s notifications reach the notification server', async (t) => {
+  const recorder = await startRecorder(t);
+  server.clearReports();
+  const program = desktop.startProgram({ env: { KELVARO_TEST_INSTRUMENTS: '1' } });
+  t.after(() => program.kill());
+  const results = await server.nextReport(60000);
+  assert.equal(results.failed, undefined);
+  assert.equal(results['permission in a new document'], 'default');
+  assert.equal(results['permission after a microtask'], 'denied');
+  // The engine runs the microtasks of the injected scripts before the page's first script.
+  assert.equal(results['permission when the page starts'], 'denied');
+  assert.equal(results['writing permission'], 'Readonly property');
+  assert.equal(results['requestPermission'], 'granted');
+  assert.equal(results['permission after requestPermission'], 'granted');
+  assert.deepEqual(results['is_permission_granted'], { ok: true });
+  // The caller's options carry the title and are frozen; the notification itself has no members.
+  assert.deepEqual(results['constructed'], { keys: [], optionsTitle: 'Xin chào', frozen: true });
+  assert.deepEqual(results['notify answer'], { ok: null });
+  assert.deepEqual(results['batch'], { err: 'Command batch not found' });
+  assert.deepEqual(results['twice on the scheme'], { ok: { response: 'error', body: twice } });
+  assert.deepEqual(results['twice posted'], { err: twice });
+
+  const shown = await waitFor('six notifications', () => recorder.shown.length >= 6 && recorder.shown);
+  const by = (summary) => shown.find((n) => n.summary === summary);
+  assert.deepEqual(by('Xin chào'), {
+    app_name: 'Kelvaro', replaces_id: 0, app_icon: '', summary: 'Xin chào', body: 'Bài 5', actions: [],
+    hints: { 'desktop-entry': 'app.kelvaro.desktop', 'suppress-sound': true }, expire_timeout: 7000,
+  });
+  assert.equal(shown.filter((n) => n.summary === 'Kelvaro').length, 1, 'the title-less one is titled "Kelvaro"');
+  assert.equal(by('Kelvaro').body, 'không có tiêu đề');
+  assert.deepEqual(by('Chuông').hints, { 'desktop-entry': 'app.kelvaro.desktop' });
+  assert.deepEqual(by('Báo thức').hints, { 'desktop-entry': 'app.kelvaro.desktop', 'sound-name': 'alarm-clock-elapsed' });
+  assert.equal(by('Đánh dấu').body, '&lt;b&gt;đậm&lt;/b&gt; &amp; &lt;a href="https://example.org/"&gt;liên kết&lt;/a&gt;');
+  assert.ok(by('Trả lời'));
+  // Nothing more arrives: the refused calls showed nothing.
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(recorder.shown.length, 6);
+});
+
+test('notify answers null with no notification server on the bus', async (t) => {
+  server.clearReports();
+  server.setPage('/chat', `<!doctype html><meta charset="utf-8"><script>
+    const B = window.__SASH_BRIDGE__;
+    const settle = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
+    (async () => {
+      const notify = await settle(B.invoke('plugin:notification|notify', { options: { title: 'Xin chào', body: 'Bài 5' } }));
+      await new Promise((r) => setTimeout(r, 200));
+      const after = await settle(B.invoke('plugin:window|title'));
+      await fetch('/report', { method: 'POST', body: JSON.stringify({ notify, after }) });
+    })();
+  </script>`);
+  t.after(() => server.setPage('/chat', page));
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+  assert.deepEqual(await server.nextReport(60000), { notify: { ok: null }, after: { ok: TITLE } });
+  assert.equal(program.stderr.includes('Notifications'), false, program.stderr);
+});
