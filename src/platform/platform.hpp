@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hotkeys.hpp"
 #include "platform/tray.hpp"
 #include "platform/webview.hpp"
 #include "support/rgba_image.hpp"
@@ -123,6 +124,8 @@ public:
 
     // Any thread: fills `out` from the OS's cryptographic random source.
     virtual std::expected<void, std::string> fill_random(std::span<std::byte> out) = 0;
+    // System-wide hot keys (hotkeys.hpp); the same object for the life of the platform.
+    virtual HotKeys& hotkeys() = 0;
 };
 
 // The backend this program was linked with.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/double/fake_hotkeys.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::testing {
@@ -71,6 +72,7 @@ public:
     std::optional<std::string> local_app_data_folder() override { return app_data_folder; }
     std::string user_ui_language() override { return ui_language; }
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
+    HotKeys& hotkeys() override { return hot_keys; }
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
     void drain();
@@ -90,6 +92,7 @@ public:
     bool running = false;
     // Called inside `run` after on_ready's tasks have drained, while the loop still runs.
     std::function<void(FakePlatform&)> while_running;
+    FakeHotKeys hot_keys;
 
 private:
     std::mutex mutex_;

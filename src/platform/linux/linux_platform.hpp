@@ -26,10 +26,12 @@ public:
     std::optional<std::string> local_app_data_folder() override;
     std::string user_ui_language() override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
+    HotKeys& hotkeys() override;  // x11_hotkeys.cpp
 
 private:
     std::atomic<bool> running_{false};
     std::atomic<bool> quitting_{false};
+    std::unique_ptr<HotKeys> hotkeys_;
 };
 
 }  // namespace kelvaro::platform::linux_backend
