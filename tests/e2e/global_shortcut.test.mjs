@@ -83,6 +83,9 @@ test('a shortcut held down while another window has the focus: one Pressed, one 
   });
 
   await t.test('held past the auto-repeat delay: still two messages, and the program idles meanwhile', async () => {
+    const idleStart = await cpuTicks(program.pid);
+    await sleep(2000);
+    t.diagnostic(`CPU with no key held: ${(await cpuTicks(program.pid)) - idleStart} ticks in 2000 ms`);
     await xdo('keydown', 'ctrl+shift+a');
     assert.deepEqual(await server.nextReport(), pressed(2));
     const before = await cpuTicks(program.pid);
@@ -93,8 +96,9 @@ test('a shortcut held down while another window has the focus: one Pressed, one 
     t.diagnostic(`CPU while the key was held: ${used} ticks in ${Date.now() - start} ms (${(share * 100).toFixed(1)} % of a core)`);
     await xdo('keyup', 'ctrl+shift+a');
     assert.deepEqual(await server.nextReport(), released(3));
-    // A thread reading the key without pause would take a whole core.
-    assert.ok(share < 0.25, `the program used ${(share * 100).toFixed(1)} % of a core while the key was held`);
+    // Reading the key without pause keeps the program at about a fifth of a core (the X server
+    // answering takes the rest); with the pause it stays at a few per cent.
+    assert.ok(share < 0.1, `the program used ${(share * 100).toFixed(1)} % of a core while the key was held`);
   });
 
   await t.test('with NumLock on', async () => {
