@@ -16,6 +16,7 @@
 
 #include "platform/scheme_registry.hpp"
 #include "platform/notifications.hpp"
+#include "platform/hotkeys.hpp"
 #include "platform/tray.hpp"
 #include "platform/webview.hpp"
 #include "support/rgba_image.hpp"
@@ -129,6 +130,8 @@ public:
     virtual SchemeRegistry& scheme_registry() = 0;
     // Any thread: desktop notifications (the service keeps its own thread rules).
     virtual Notifications& notifications() = 0;
+    // System-wide hot keys (hotkeys.hpp); the same object for the life of the platform.
+    virtual HotKeys& hotkeys() = 0;
 };
 
 // The backend this program was linked with.

@@ -51,6 +51,8 @@ App::App(platform::Platform& platform, manifest::AppManifest manifest, std::stri
 App::~App() {
     // The workers stop before anything they may reach goes.
     if (bridge_) bridge_->shutdown();
+    // The integrations go while the bridge they send through is still there.
+    integrations_.clear();
 }
 
 std::span<const std::string> IntegrationContext::arguments() const { return app_.arguments(); }

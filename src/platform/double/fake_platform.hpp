@@ -9,6 +9,7 @@
 
 #include "platform/double/fake_registry.hpp"
 #include "platform/double/fake_notifications.hpp"
+#include "platform/double/fake_hotkeys.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::testing {
@@ -75,6 +76,7 @@ public:
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     SchemeRegistry& scheme_registry() override { return registry; }
     Notifications& notifications() override { return notices; }
+    HotKeys& hotkeys() override { return hot_keys; }
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
     void drain();
@@ -97,6 +99,7 @@ public:
     // Called inside `run` after on_ready's tasks have drained, while the loop still runs.
     std::function<void(FakePlatform&)> while_running;
     FakeNotifications notices;
+    FakeHotKeys hot_keys;
 
 private:
     std::mutex mutex_;

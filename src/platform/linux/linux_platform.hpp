@@ -30,12 +30,14 @@ public:
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     SchemeRegistry& scheme_registry() override { return scheme_registry_; }
     Notifications& notifications() override { return notifications_; }
+    HotKeys& hotkeys() override;  // x11_hotkeys.cpp
 
 private:
     XdgSchemeRegistry scheme_registry_;
     std::atomic<bool> running_{false};
     std::atomic<bool> quitting_{false};
     DbusNotifications notifications_;
+    std::unique_ptr<HotKeys> hotkeys_;
 };
 
 }  // namespace kelvaro::platform::linux_backend

@@ -1,0 +1,123 @@
+// System-wide shortcuts in the real program: the page registers CmdOrCtrl+Shift+a while another
+// window has the focus; xdotool presses, holds and releases it; the page reports each channel
+// message. Another X client holds Alt+F6, so the page's claim on it fails.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import { Desktop, startPageServer, sleep } from './harness.mjs';
+
+const page = await readFile(new URL('./pages/shortcut.html', import.meta.url), 'utf8');
+const OTHER_CLIENT = new URL('./x_client.py', import.meta.url).pathname;
+const TICKS_PER_SECOND = 100;
+
+// The page long-polls /next for what to do.
+const commands = [];
+const waiting = [];
+const nextCommand = () => (commands.length ? Promise.resolve(commands.shift()) : new Promise((r) => waiting.push(r)));
+const sendCommand = (c) => { const w = waiting.shift(); if (w) w(c); else commands.push(c); };
+
+let desktop;
+let server;
+before(async () => {
+  desktop = await Desktop.start({ wm: true });
+  server = await startPageServer({ pages: { '/chat': page, '/next': () => nextCommand() } });
+});
+after(async () => {
+  sendCommand('stop');
+  await server?.close();
+  await desktop?.stop();
+});
+
+// CPU time (user + system) the process has used so far, in clock ticks.
+async function cpuTicks(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+function startOtherClient(grabs) {
+  const p = spawn('/usr/bin/python3', [OTHER_CLIENT, ...grabs], { env: { ...process.env, ...desktop.env }, stdio: ['pipe', 'pipe', 'inherit'] });
+  const ready = new Promise((resolve, reject) => {
+    let out = '';
+    p.stdout.on('data', (d) => { out += d; const m = /ready (\d+)/.exec(out); if (m) resolve(m[1]); });
+    p.on('exit', (code) => reject(new Error(`the other X client exited with ${code}`)));
+  });
+  return { ready, stop: () => { p.stdin.end(); if (p.exitCode === null) p.kill('SIGTERM'); } };
+}
+
+const xdo = (...args) => desktop.run('xdotool', args);
+const pressed = (index) => ({ message: { message: { shortcut: 'shift+control+KeyA', id: 34078739, state: 'Pressed' }, index } });
+const released = (index) => ({ message: { message: { shortcut: 'shift+control+KeyA', id: 34078739, state: 'Released' }, index } });
+
+async function noMoreReports(ms) {
+  await assert.rejects(server.nextReport(ms), /no report/, 'no further message');
+}
+
+test('a shortcut held down while another window has the focus: one Pressed, one Released', async (t) => {
+  const other = startOtherClient(['mod1+F6']);
+  t.after(() => other.stop());
+  const otherWindow = await other.ready;
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+
+  const { setup } = await server.nextReport(120000);
+  const taken = 'HotKey already registered: HotKey { mods: Modifiers(ALT), key: F6, id: 65701 }';
+  assert.deepEqual(setup, {
+    register: { ok: null },
+    'register, the second taken': { err: taken },
+    registered: { 'Alt+F5': { ok: true }, 'Alt+F6': { ok: false }, 'Alt+F7': { ok: false } },
+    'unregister, not registered': { err: 'Failed to unregister hotkey: HotKey { mods: Modifiers(ALT), key: F9, id: 65704 }' },
+  });
+
+  await xdo('windowactivate', '--sync', otherWindow);
+  assert.equal((await xdo('getwindowfocus')).trim(), otherWindow, 'the other window has the focus');
+
+  await t.test('a press, held, then released', async () => {
+    await xdo('keydown', 'ctrl+shift+a');
+    assert.deepEqual(await server.nextReport(), pressed(0));
+    await sleep(200);
+    await xdo('keyup', 'a');
+    await xdo('keyup', 'ctrl+shift');
+    assert.deepEqual(await server.nextReport(), released(1));
+  });
+
+  await t.test('held past the auto-repeat delay: still two messages, and the program idles meanwhile', async () => {
+    const idleStart = await cpuTicks(program.pid);
+    await sleep(2000);
+    t.diagnostic(`CPU with no key held: ${(await cpuTicks(program.pid)) - idleStart} ticks in 2000 ms`);
+    await xdo('keydown', 'ctrl+shift+a');
+    assert.deepEqual(await server.nextReport(), pressed(2));
+    const before = await cpuTicks(program.pid);
+    const start = Date.now();
+    await sleep(2000);
+    const used = (await cpuTicks(program.pid)) - before;
+    const share = used / TICKS_PER_SECOND / ((Date.now() - start) / 1000);
+    t.diagnostic(`CPU while the key was held: ${used} ticks in ${Date.now() - start} ms (${(share * 100).toFixed(1)} % of a core)`);
+    await xdo('keyup', 'ctrl+shift+a');
+    assert.deepEqual(await server.nextReport(), released(3));
+    // Reading the key without pause keeps the program at about a fifth of a core (the X server
+    // answering takes the rest); with the pause it stays at a few per cent.
+    assert.ok(share < 0.1, `the program used ${(share * 100).toFixed(1)} % of a core while the key was held`);
+  });
+
+  await t.test('with NumLock on', async () => {
+    await xdo('key', 'Num_Lock');
+    t.after(() => xdo('key', 'Num_Lock'));
+    assert.ok(Number(await desktop.run('/usr/bin/python3', [OTHER_CLIENT, '--mask'])) & 16, 'NumLock is on');
+    await xdo('key', 'ctrl+shift+a');
+    assert.deepEqual(await server.nextReport(), pressed(4));
+    assert.deepEqual(await server.nextReport(), released(5));
+  });
+
+  await noMoreReports(1000);
+
+  await t.test('the registrations outlive the document', async () => {
+    sendCommand('reload');
+    const { reloaded } = await server.nextReport(30000);
+    assert.deepEqual(reloaded, {
+      registered: { ok: true },
+      'register again': { err: 'HotKey already registered: HotKey { mods: Modifiers(CONTROL | SHIFT), key: KeyA, id: 34078739 }' },
+    });
+  });
+});
