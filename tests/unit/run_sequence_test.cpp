@@ -49,11 +49,12 @@ private:
 
 kelvaro::manifest::AppManifest manifest() { return *kelvaro::manifest::build_manifest(); }
 
-// The platform log without the tray requests, for tests of the window and loop order.
+// The platform log without the tray requests and the services the integrations take, for tests
+// of the window and loop order.
 std::vector<std::string> without_tray(const std::vector<std::string>& log) {
     std::vector<std::string> out;
     for (const auto& line : log)
-        if (line.find("tray") == std::string::npos) out.push_back(line);
+        if (line.find("tray") == std::string::npos && !line.starts_with("service ")) out.push_back(line);
     return out;
 }
 
@@ -160,6 +161,19 @@ TEST(RunSequence, MainWindowHasTheManifestGeometry) {
     };
     EXPECT_EQ(kelvaro::run_with(platform), 0);
     EXPECT_THAT(platform.log, testing::Contains("destroy " + main_title));
+}
+
+TEST(RunSequence, TheProgramInitialisesItsIntegrationsInItsOwnOrderBeforeTheLoop) {
+    FakePlatform platform;
+    platform.while_running = [](FakePlatform& p) { p.window_titled(main_title)->emit({WindowEventKind::CloseRequested}); };
+    EXPECT_EQ(kelvaro::run_with(platform), 0);
+    // Each integration takes its system service while it is initialised.
+    std::vector<std::string> services;
+    for (const auto& line : platform.log) {
+        if (line == "run") break;
+        if (line.starts_with("service ") && std::ranges::find(services, line) == services.end()) services.push_back(line);
+    }
+    EXPECT_THAT(services, ElementsAre("service hot keys", "service notifications", "service scheme registry"));
 }
 
 TEST(RunSequence, SetupHookFailureEndsWith101AfterTheWindowExists) {

@@ -74,9 +74,10 @@ public:
     std::optional<std::string> local_app_data_folder() override { return app_data_folder; }
     std::string user_ui_language() override { return ui_language; }
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
-    SchemeRegistry& scheme_registry() override { return registry; }
-    Notifications& notifications() override { return notices; }
-    HotKeys& hotkeys() override { return hot_keys; }
+    // The services are logged as "service <name>" when they are asked for.
+    SchemeRegistry& scheme_registry() override { return service("scheme registry"), registry; }
+    Notifications& notifications() override { return service("notifications"), notices; }
+    HotKeys& hotkeys() override { return service("hot keys"), hot_keys; }
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
     void drain();
@@ -102,6 +103,11 @@ public:
     FakeHotKeys hot_keys;
 
 private:
+    void service(const char* name) {
+        std::lock_guard lock(mutex_);
+        log.push_back(std::string("service ") + name);
+    }
+
     std::mutex mutex_;
     std::deque<Task> queue_;
     bool quit_ = false;
