@@ -19,5 +19,5 @@ for target in build/fuzz/fuzz/*_fuzz; do
     echo "fuzz-smoke: $name failed" >&2
     exit 1
   fi
-  echo "fuzz-smoke: $name: $(grep -E '^#[0-9]+ +DONE' "$scratch/$name.log" | tail -1)"
+  echo "fuzz-smoke: $name: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$name.log" | tail -1)"
 done

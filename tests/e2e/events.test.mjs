@@ -245,7 +245,7 @@ test('dragging a file from another program onto the page delivers enter, over an
   await mkdir(folder, { recursive: true });
   const file = path.join(folder, 'bài tập 1.txt');
   await writeFile(file, 'x');
-  start(t, `(async () => {
+  const program = start(t, `(async () => {
     // A page that takes drops keeps the engine from opening the dropped file in its place.
     for (const type of ['dragover', 'drop']) document.addEventListener(type, (e) => e.preventDefault());
     for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave'])
@@ -272,11 +272,14 @@ test('dragging a file from another program onto the page delivers enter, over an
     await desktop.run('xdotool', ['mousemove', String(s.x + 40), String(s.y + 40), 'mousedown', '1']);
     for (let i = 1; i <= 10; i++) {
       await desktop.run('xdotool', ['mousemove', String(s.x + 40 - i * 30), String(s.y + 40 + i * 20)]);
-      await sleep(50);
+      await sleep(50);  // a hand-paced move, so the toolkit sees a drag start
     }
+    // Each move over the view is waited for until the view has reported a drag event for it.
+    const dragEvents = () => program.messages().filter((m) => m.event?.startsWith('drag-')).length;
     for (const p of points) {
+      const seen = dragEvents();
       await desktop.run('xdotool', ['mousemove', String(p.x), String(p.y)]);
-      await sleep(100);
+      await waitFor('the view to report the drag', () => dragEvents() > seen);
     }
     await desktop.run('xdotool', ['mouseup', '1']);
   };
