@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridge/fixed_names.hpp"
+#include "support/ascii.hpp"
 #include "support/json_reader.hpp"
 #include "support/url/percent_encode.hpp"
 #include "support/url/url.hpp"
@@ -14,12 +15,8 @@ namespace {
 using nlohmann::json;
 
 // Header names and media types are ASCII-case-insensitive; other bytes compare as they are.
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
+using support::ascii_lower;
+bool same_name(std::string_view a, std::string_view b) { return support::ascii_iequal(a, b); }
 
 const std::string* find_header(const platform::Headers& headers, std::string_view name) {
     for (const auto& [n, v] : headers)

@@ -1,9 +1,10 @@
 #include "manifest/window_entry.hpp"
 
-#include <cctype>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "support/ascii.hpp"
 
 namespace kelvaro::manifest {
 namespace {
@@ -14,9 +15,9 @@ using Reader = std::function<std::expected<void, std::string>(WindowEntry&, cons
 std::string hyphenated(std::string_view camel) {
     std::string out;
     for (char c : camel) {
-        if (std::isupper(static_cast<unsigned char>(c))) {
+        if (c >= 'A' && c <= 'Z') {
             out += '-';
-            out += char(std::tolower(static_cast<unsigned char>(c)));
+            out += support::ascii_lower(c);
         } else {
             out += c;
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "support/ascii.hpp"
 #include "support/utf16.hpp"
 
 namespace kelvaro::integrations::deep_link {
@@ -14,12 +15,12 @@ using platform::RegistryValue;
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+using support::ascii_upper;
 
 bool equals_upper(std::string_view a, std::string_view upper_b) {
     if (a.size() != upper_b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper_b[i]) return false;
+        if (ascii_upper(a[i]) != upper_b[i]) return false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/hotkeys.hpp"
+#include "support/ascii.hpp"
 
 namespace kelvaro::integrations::global_shortcut {
 namespace {
@@ -92,12 +93,7 @@ std::vector<KeyEntry> key_entries() {
     return keys;
 }
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
+std::string upper(std::string_view s) { return support::ascii_upper(s); }
 
 struct KeyTable {
     std::deque<std::string> names;  // what the keys' names view

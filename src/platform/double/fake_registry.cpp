@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/ascii.hpp"
+
 namespace kelvaro::platform::testing {
 
 struct FakeRegistry::Node {
@@ -13,12 +15,7 @@ namespace {
 
 constexpr SystemErrorCode error_key_deleted = 1018;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
+std::string lower(std::string_view s) { return support::ascii_lower(s); }
 
 std::vector<std::string> segments(std::string_view path) {
     std::vector<std::string> out;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ascii.hpp"
 #include "support/utf16.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -26,12 +27,7 @@ struct ClassPath {
     Sub sub;
 };
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
+std::string lower(std::string_view s) { return support::ascii_lower(s); }
 
 bool safe_scheme(std::string_view s) {
     if (s.empty() || !g_ascii_isalnum(s[0])) return false;
