@@ -236,7 +236,7 @@ void Bridge::evaluate(const std::string& webview, std::string script) {
             return;
         }
     }
-    if (auto* view = host_.find_webview(webview)) view->evaluate_script(script);
+    (void)evaluate_now(webview, script);
 }
 
 void Bridge::run_queued_scripts() {
@@ -246,7 +246,7 @@ void Bridge::run_queued_scripts() {
         auto [webview, script] = std::move(scripts_.front());
         scripts_.pop_front();
         lock.unlock();
-        if (auto* view = host_.find_webview(webview)) view->evaluate_script(script);
+        (void)evaluate_now(webview, script);  // a web view gone meanwhile is skipped
         lock.lock();
     }
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf16.hpp"
+
 namespace kelvaro::platform {
 
 enum class RegistryRoot {
@@ -49,6 +51,21 @@ inline constexpr SystemErrorCode error_no_unicode_translation = 1113;
 
 template <typename T>
 using RegistryResult = std::expected<T, SystemErrorCode>;
+
+// A REG_SZ value holding `text` (UTF-8; ill-formed sequences become U+FFFD) with its terminating zero.
+inline RegistryValue registry_string(std::string_view text) {
+    std::u16string units = support::utf8_to_utf16(text);
+    units.push_back(u'\0');
+    return {reg_sz, support::utf16le_bytes(units)};
+}
+
+// The text of a string value's data without its terminating zeros; nothing when the data is not
+// well-formed UTF-16. The value's type is the caller's to check.
+inline std::optional<std::string> registry_string_text(const RegistryValue& value) {
+    std::u16string units = support::from_utf16le_bytes(value.data);
+    while (!units.empty() && units.back() == u'\0') units.pop_back();
+    return support::utf16_to_utf8(units);
+}
 
 // An open key; closed when destroyed.
 class RegistryKey {

@@ -11,6 +11,7 @@ namespace {
 
 using platform::RegistryRoot;
 using platform::RegistryValue;
+using platform::registry_string;
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -49,12 +50,6 @@ bool is_ordinary_component(std::string_view component) {
         if (std::string_view("<>:\"/|?*").find(c) != std::string_view::npos) return false;
     }
     return !is_reserved_name(component);
-}
-
-RegistryValue string_value(std::string_view text) {
-    std::u16string units = support::utf8_to_utf16(text);
-    units.push_back(u'\0');
-    return {platform::reg_sz, support::utf16le_bytes(units)};
 }
 
 std::string class_key(std::string_view scheme) { return "Software\\Classes\\" + std::string(scheme); }
@@ -120,11 +115,11 @@ std::expected<void, std::string> register_scheme(platform::SchemeRegistry& regis
     if (!exe) return std::unexpected(exe.error());
     const std::string key = class_key(scheme);
     if (auto r = write_key(registry, key,
-                           {{"", string_value("URL:" + std::string(identifier) + " protocol")}, {"URL Protocol", string_value("")}});
+                           {{"", registry_string("URL:" + std::string(identifier) + " protocol")}, {"URL Protocol", registry_string("")}});
         !r)
         return r;
-    if (auto r = write_key(registry, key + "\\DefaultIcon", {{"", string_value(*exe + ",0")}}); !r) return r;
-    return write_key(registry, key + "\\shell\\open\\command", {{"", string_value(open_command(*exe))}});
+    if (auto r = write_key(registry, key + "\\DefaultIcon", {{"", registry_string(*exe + ",0")}}); !r) return r;
+    return write_key(registry, key + "\\shell\\open\\command", {{"", registry_string(open_command(*exe))}});
 }
 
 std::expected<void, std::string> unregister_scheme(platform::SchemeRegistry& registry, std::string_view scheme) {
@@ -144,9 +139,7 @@ std::expected<bool, std::string> is_scheme_registered(platform::SchemeRegistry& 
     if (!value) return std::unexpected(system_error_text(registry, value.error()));
     if (value->type != platform::reg_sz && value->type != platform::reg_expand_sz)
         return std::unexpected(system_error_text(registry, platform::error_invalid_data));
-    std::u16string units = support::from_utf16le_bytes(value->data);
-    while (!units.empty() && units.back() == u'\0') units.pop_back();
-    auto stored = support::utf16_to_utf8(units);
+    auto stored = platform::registry_string_text(*value);
     if (!stored) return std::unexpected(system_error_text(registry, platform::error_no_unicode_translation));
     auto exe = executable(registry);
     if (!exe) return std::unexpected(exe.error());

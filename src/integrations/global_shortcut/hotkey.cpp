@@ -93,7 +93,7 @@ std::vector<KeyEntry> key_entries() {
     return keys;
 }
 
-std::string upper(std::string_view s) { return support::ascii_upper(s); }
+using support::ascii_upper;
 
 struct KeyTable {
     std::deque<std::string> names;  // what the keys' names view
@@ -103,7 +103,7 @@ struct KeyTable {
     KeyTable() {
         for (const auto& e : key_entries()) {
             const Key key{e.code, names.emplace_back(e.name), e.virtual_key};
-            by_name.emplace(upper(e.name), key);
+            by_name.emplace(ascii_upper(e.name), key);
             for (const auto& name : e.also) by_name.emplace(name, key);
             by_code[e.code] = key;
         }
@@ -194,7 +194,7 @@ std::expected<HotKey, std::string> parse_hotkey(std::string_view text) {
         start = plus + 1;
     }
     if (tokens.size() == 1) {
-        auto key = find_key(upper(text));
+        auto key = find_key(ascii_upper(text));
         if (!key) return std::unexpected(unrecognised(text));
         return HotKey::make(0, key->code);
     }
@@ -204,7 +204,7 @@ std::expected<HotKey, std::string> parse_hotkey(std::string_view text) {
         const std::string_view token = trim(raw);
         if (token.empty()) return std::unexpected("Found empty token while parsing hotkey: " + std::string(text));
         if (key) return std::unexpected(invalid_format(text));
-        const std::string name = upper(token);
+        const std::string name = ascii_upper(token);
         if (auto mod = modifier_of(name)) {
             mods |= *mod;
             continue;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr SystemErrorCode error_key_deleted = 1018;
 
-std::string lower(std::string_view s) { return support::ascii_lower(s); }
+using support::ascii_lower;
 
 std::vector<std::string> segments(std::string_view path) {
     std::vector<std::string> out;
@@ -23,7 +23,7 @@ std::vector<std::string> segments(std::string_view path) {
     while (start <= path.size()) {
         std::size_t end = path.find('\\', start);
         if (end == std::string_view::npos) end = path.size();
-        if (end > start) out.push_back(lower(path.substr(start, end - start)));
+        if (end > start) out.push_back(ascii_lower(path.substr(start, end - start)));
         start = end + 1;
     }
     return out;
@@ -43,7 +43,7 @@ std::string where(RegistryRoot root, std::string_view path) { return std::string
 // "HKCU\a\b" -> root and "a\b".
 std::pair<RegistryRoot, std::string_view> split_root(std::string_view path) {
     const auto slash = path.find('\\');
-    const std::string head = lower(path.substr(0, slash));
+    const std::string head = ascii_lower(path.substr(0, slash));
     const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     if (head == "hklm") return {RegistryRoot::LocalMachine, rest};
     if (head == "hkcr") return {RegistryRoot::ClassesRoot, rest};
@@ -63,7 +63,7 @@ public:
         if (!writable_) return std::unexpected(error_access_denied);
         auto* node = registry_.find(hive_, hive_path_);
         if (!node) return std::unexpected(error_key_deleted);
-        node->values[lower(name)] = value;
+        node->values[ascii_lower(name)] = value;
         return {};
     }
 
@@ -73,7 +73,7 @@ public:
             return std::unexpected(r.error());
         auto* node = registry_.find(hive_, hive_path_);
         if (!node) return std::unexpected(error_key_deleted);
-        auto it = node->values.find(lower(name));
+        auto it = node->values.find(ascii_lower(name));
         if (it == node->values.end()) return std::unexpected(error_file_not_found);
         return it->second;
     }
@@ -188,7 +188,7 @@ RegistryResult<std::string> FakeRegistry::executable_path() {
 void FakeRegistry::put(std::string_view path, std::string_view name, RegistryValue value) {
     std::lock_guard lock(mutex_);
     auto [root, rest] = split_root(path);
-    make(root, rest)->values[lower(name)] = std::move(value);
+    make(root, rest)->values[ascii_lower(name)] = std::move(value);
 }
 
 std::optional<RegistryValue> FakeRegistry::value(std::string_view path, std::string_view name) const {
@@ -196,7 +196,7 @@ std::optional<RegistryValue> FakeRegistry::value(std::string_view path, std::str
     auto [root, rest] = split_root(path);
     auto* node = const_cast<FakeRegistry*>(this)->find(root, rest);
     if (!node) return std::nullopt;
-    auto it = node->values.find(lower(name));
+    auto it = node->values.find(ascii_lower(name));
     return it == node->values.end() ? std::nullopt : std::optional(it->second);
 }
 

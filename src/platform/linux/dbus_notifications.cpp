@@ -2,9 +2,9 @@
 
 #include <gio/gio.h>
 
-#include <filesystem>
 #include <system_error>
 
+#include "platform/linux/linux_platform.hpp"
 #include "support/url/utf8.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -62,10 +62,9 @@ DbusNotifications::~DbusNotifications() {
 }
 
 std::expected<std::string, std::string> DbusNotifications::executable_path() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::unexpected("cannot read the program's path: " + error.message());
-    return valid_utf8(path.string());
+    auto path = program_path();
+    if (!path) return std::unexpected("cannot read the program's path: " + std::generic_category().message(path.error()));
+    return valid_utf8(*path);
 }
 
 std::expected<GDBusConnection*, std::string> DbusNotifications::connection() {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace kelvaro::platform {
 
@@ -54,6 +55,13 @@ void LinuxPlatform::quit() {
 void LinuxPlatform::post(Task task) {
     if (quitting_) return;
     g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), free_task);
+}
+
+std::expected<std::string, int> program_path() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::unexpected(error.value());
+    return path.string();
 }
 
 std::optional<std::string> LinuxPlatform::local_app_data_folder() {

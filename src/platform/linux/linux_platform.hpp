@@ -40,4 +40,7 @@ private:
     std::unique_ptr<HotKeys> hotkeys_;
 };
 
+// Any thread: the running program's file, as /proc resolves it, or the errno of the failure.
+std::expected<std::string, int> program_path();
+
 }  // namespace kelvaro::platform::linux_backend

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/linux_platform.hpp"
 #include "support/ascii.hpp"
-#include "support/utf16.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
@@ -27,7 +27,7 @@ struct ClassPath {
     Sub sub;
 };
 
-std::string lower(std::string_view s) { return support::ascii_lower(s); }
+using support::ascii_lower;
 
 bool safe_scheme(std::string_view s) {
     if (s.empty() || !g_ascii_isalnum(s[0])) return false;
@@ -38,7 +38,7 @@ bool safe_scheme(std::string_view s) {
 
 // Nothing when `path` is not a class key of a scheme this mapping knows.
 std::optional<ClassPath> class_path(RegistryRoot root, std::string_view path) {
-    std::string p = lower(path);
+    std::string p = ascii_lower(path);
     if (root != RegistryRoot::ClassesRoot) {
         constexpr std::string_view classes = "software\\classes\\";
         if (!std::string_view(p).starts_with(classes)) return std::nullopt;
@@ -228,17 +228,9 @@ std::optional<std::string> exec_of_command(std::string_view command) {
     return exec;
 }
 
-RegistryValue string_value(std::string_view text) {
-    std::u16string units = support::utf8_to_utf16(text);
-    units.push_back(u'\0');
-    return {reg_sz, support::utf16le_bytes(units)};
-}
-
 RegistryResult<std::string> text_of(const RegistryValue& value) {
     if (value.type != reg_sz && value.type != reg_expand_sz) return std::unexpected(error_not_supported);
-    std::u16string units = support::from_utf16le_bytes(value.data);
-    while (!units.empty() && units.back() == u'\0') units.pop_back();
-    auto text = support::utf16_to_utf8(units);
+    auto text = registry_string_text(value);
     if (!text) return std::unexpected(error_no_unicode_translation);
     return *text;
 }
@@ -310,7 +302,7 @@ RegistryResult<void> drop_default_handler(const std::string& scheme) {
 }
 
 const char* field_of(Sub sub, std::string_view name) {
-    const std::string n = lower(name);
+    const std::string n = ascii_lower(name);
     if (sub == Sub::Class && n.empty()) return "Comment";
     if (sub == Sub::Class && n == "url protocol") return "MimeType";
     if (sub == Sub::DefaultIcon && n.empty()) return icon_key;
@@ -361,20 +353,20 @@ public:
             if (!exec) return std::unexpected(error_file_not_found);
             auto command = command_of_exec(*exec);
             if (!command) return std::unexpected(error_invalid_data);
-            return string_value(*command);
+            return registry_string(*command);
         }
         KeyFile entry;
         auto loaded = entry.load(entry_path(path_.scheme));
         if (!loaded) return std::unexpected(loaded.error());
         auto stored = entry.get(entry_group, field);
         if (!*loaded || !stored) return std::unexpected(error_file_not_found);
-        if (field == std::string_view("MimeType")) return string_value("");
+        if (field == std::string_view("MimeType")) return registry_string("");
         if (field == std::string_view("Exec")) {
             auto command = command_of_exec(*stored);
             if (!command) return std::unexpected(error_invalid_data);
-            return string_value(*command);
+            return registry_string(*command);
         }
-        return string_value(*stored);
+        return registry_string(*stored);
     }
 
 private:
@@ -452,16 +444,10 @@ std::optional<std::string> XdgSchemeRegistry::error_message(SystemErrorCode code
 }
 
 RegistryResult<std::string> XdgSchemeRegistry::executable_path() {
-    GError* error = nullptr;
-    gchar* target = g_file_read_link("/proc/self/exe", &error);
-    if (!target) {
-        const auto code = code_of(error, error_read_fault);
-        g_error_free(error);
-        return std::unexpected(code);
-    }
-    std::string path(target);
-    g_free(target);
-    return path;
+    auto path = program_path();
+    if (!path)
+        return std::unexpected(path.error() == ENOENT ? error_path_not_found : code_of_errno(path.error(), error_read_fault));
+    return *path;
 }
 
 }  // namespace kelvaro::platform::linux_backend

@@ -35,43 +35,22 @@ constexpr Remap newer_mappings[] = {
     {0x2F91F, 0x2F91F, 0x243AB}, {0x2F95F, 0x2F95F, 0x7AEE}, {0x2F9BF, 0x2F9BF, 0x45D7},
 };
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // `domain` is valid UTF-8.
 std::string apply_newer_mappings(std::string_view domain) {
     std::string out;
     out.reserve(domain.size());
     for (std::size_t i = 0; i < domain.size();) {
-        const auto lead = static_cast<unsigned char>(domain[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (domain[i + k] & 0x3F);
+        const std::size_t start = i;
+        const char32_t c = next_code_point(domain, i);
         const Remap* remap = nullptr;
         for (const Remap& r : newer_mappings) {
             if (c >= r.from && c <= r.last) remap = &r;
         }
         if (remap == nullptr) {
-            out.append(domain.substr(i, length));
+            out.append(domain.substr(start, i - start));
         } else if (remap->to != 0) {
             append_utf8(out, remap->to + (c - remap->from));
         }
-        i += length;
     }
     return out;
 }

@@ -13,4 +13,9 @@ namespace kelvaro::support::url::detail {
 // UTF-8 decoder does.
 void append_valid_utf8(std::string& out, std::string_view bytes);
 
+// Appends code point `c` (at most U+10FFFF, not a surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+// The code point starting at `valid[i]`, and `i` moved past it; `valid` is well-formed UTF-8.
+char32_t next_code_point(std::string_view valid, std::size_t& i);
+
 }  // namespace kelvaro::support::url::detail
