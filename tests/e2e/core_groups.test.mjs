@@ -80,14 +80,16 @@ test('every core command answers what the desktop says, with exact errors, and n
   const active = (await desktop.run('xdotool', ['getactivewindow'])).trim();
   const xrandr = [...(await desktop.run('xrandr', ['--query'])).matchAll(/^(\S+) connected (primary )?(\d+)x(\d+)\+(\d+)\+(\d+)/gm)];
   const workarea = (await xprop(['-root', '_NET_WORKAREA'])).split('=')[1].split(',').slice(0, 4).map(Number);
-  const monitors = xrandr.map(([, name, primary, w, h, x, y], i) => ({
+  // Without an output marked primary (Xvfb marks none), the first one counts as primary; the
+  // desktop's work area is the primary monitor's.
+  const primaryAt = Math.max(0, xrandr.findIndex((m) => m[2]));
+  const monitors = xrandr.map(([, name, , w, h, x, y], i) => ({
     name, size: { width: +w, height: +h }, position: { x: +x, y: +y },
-    workArea: primary ? { position: { x: workarea[0], y: workarea[1] }, size: { width: workarea[2], height: workarea[3] } }
+    workArea: i === primaryAt ? { position: { x: workarea[0], y: workarea[1] }, size: { width: workarea[2], height: workarea[3] } }
       : { position: { x: +x, y: +y }, size: { width: +w, height: +h } },
-    scaleFactor: 1, primary: !!primary, i,
+    scaleFactor: 1,
   }));
-  const monitor = ({ primary, i, ...m }) => m;
-  const primary = monitors.find((m) => m.primary);
+  const primary = monitors[primaryAt];
   const inner = { x: g.x, y: g.y, width: g.width, height: g.height };
   const outer = { x: g.x - g.frame.left, y: g.y - g.frame.top,
     width: g.width + g.frame.left + g.frame.right, height: g.height + g.frame.top + g.frame.bottom };
@@ -122,10 +124,10 @@ test('every core command answers what the desktop says, with exact errors, and n
     'window.is_closable': actions.includes('_NET_WM_ACTION_CLOSE'),
     'window.is_enabled': true,
     'window.is_always_on_top': state.includes('_NET_WM_STATE_ABOVE'),
-    'window.current_monitor': monitor(primary),
-    'window.primary_monitor': monitor(primary),
-    'window.available_monitors': monitors.map(monitor),
-    'window.monitor_from_point inside': monitor(primary),
+    'window.current_monitor': primary,
+    'window.primary_monitor': primary,
+    'window.available_monitors': monitors,
+    'window.monitor_from_point inside': primary,
     'window.monitor_from_point outside': null,
     'window.cursor_position': { x: 321, y: 123 },
     'webview.get_all_webviews': [{ label: 'main', windowLabel: 'main' }],
