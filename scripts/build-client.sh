@@ -19,4 +19,4 @@ rm -rf dist
 npm run --silent build
 $build_only && exit 0
 npm run --silent check
-node --test --test-reporter=spec test/
+node --test --test-reporter=spec test/*.test.mjs
