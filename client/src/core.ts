@@ -8,8 +8,9 @@
  * @packageDocumentation
  */
 import * as names from './fixed-names.js';
+import { bridgeInternals, type BridgeInternals } from './internals.js';
 
-/** A value that the bridge serialises as JSON: a channel passes itself through its to-IPC method. */
+/** The payload of a call: an object of arguments (a `Channel` among them travels as its reference), or raw bytes. */
 export type InvokeArgs = Record<string, unknown> | number[] | ArrayBuffer | Uint8Array;
 
 /** Options of a call: extra request headers. */
@@ -17,24 +18,8 @@ export interface InvokeOptions {
     headers?: HeadersInit;
 }
 
-/** The part of the bridge internals object this library uses. */
-interface BridgeInternals {
-    invoke(cmd: string, payload?: unknown, options?: InvokeOptions): Promise<unknown>;
-    transformCallback(callback: (data: never) => void, once?: boolean): number;
-    unregisterCallback(id: number): void;
-    convertFileSrc(filePath: string, protocol?: string): string;
-    metadata?: { currentWindow: { label: string }; currentWebview: { label: string } };
-    plugins?: Record<string, unknown>;
-}
-
 /** Rejection text (and thrown message) of a call made outside the desktop program. */
 export const NOT_DESKTOP = 'the desktop bridge is not available: this page is not running inside the desktop program';
-
-/** The bridge internals object, or undefined outside the desktop program. @internal */
-export function bridgeInternals(): BridgeInternals | undefined {
-    const value = (globalThis as Record<string, unknown>)[names.internalsObject];
-    return value && typeof value === 'object' ? (value as BridgeInternals) : undefined;
-}
 
 function requireInternals(): BridgeInternals {
     const bridge = bridgeInternals();

@@ -90,8 +90,8 @@ export enum HostEvent {
 // Keeps the enum in step with the host's prefix.
 void (HostEvent.WINDOW_RESIZED satisfies `${typeof names.eventPrefix}${string}`);
 
-/** The target object that a string or an object stands for. @internal */
-export function toTarget(target: string | EventTarget | undefined): EventTarget {
+/** The target object that a string or an object stands for. */
+function toTarget(target: string | EventTarget | undefined): EventTarget {
     if (target === undefined) return { kind: 'Any' };
     return typeof target === 'string' ? { kind: 'AnyLabel', label: target } : target;
 }

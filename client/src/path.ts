@@ -4,7 +4,8 @@
  *
  * @packageDocumentation
  */
-import { bridgeInternals, invoke, NOT_DESKTOP } from './core.js';
+import { invoke, NOT_DESKTOP } from './core.js';
+import { bridgeInternals } from './internals.js';
 
 /**
  * The standard folders. The `App*` folders are the platform's folder of that kind joined with the

@@ -3,7 +3,8 @@
  *
  * @packageDocumentation
  */
-import { bridgeInternals, invoke, NOT_DESKTOP } from './core.js';
+import { invoke, NOT_DESKTOP } from './core.js';
+import { bridgeInternals } from './internals.js';
 import { listen, once, type EventCallback, type UnlistenFn } from './event.js';
 import type { PhysicalPosition, PhysicalSize } from './window.js';
 

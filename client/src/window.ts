@@ -4,7 +4,8 @@
  *
  * @packageDocumentation
  */
-import { bridgeInternals, invoke, NOT_DESKTOP } from './core.js';
+import { invoke, NOT_DESKTOP } from './core.js';
+import { bridgeInternals } from './internals.js';
 import { HostEvent, listen, once, type EventCallback, type UnlistenFn } from './event.js';
 
 /** A size in physical pixels. */
@@ -33,8 +34,8 @@ export interface Monitor {
     scaleFactor: number;
 }
 
-/** The label of the document's own window, from the bridge's metadata. @internal */
-export function currentWindowLabel(): string {
+/** The label of the document's own window, from the bridge's metadata. */
+function currentWindowLabel(): string {
     const label = bridgeInternals()?.metadata?.currentWindow.label;
     if (label === undefined) throw new Error(NOT_DESKTOP);
     return label;
