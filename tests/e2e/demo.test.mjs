@@ -57,4 +57,7 @@ test('the demo page runs on the client library and follows the window live', asy
   const shown = `${g.width} × ${g.height}`;
   const resized = await reportWhere(`the size ${shown}`, (r) => r.values['w-size'] === shown && r.events.length > 0);
   assert.match(resized.events[0], new RegExp(`đổi cỡ ${shown}$`));
+
+  await desktop.close(id);
+  assert.equal((await program.waitExit()).code, 0);
 });
