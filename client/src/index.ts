@@ -15,3 +15,5 @@ export * as webview from './webview.js';
 export * as image from './image.js';
 export * as path from './path.js';
 export * as resources from './resources.js';
+export * as menu from './menu.js';
+export * as tray from './tray.js';

@@ -83,6 +83,8 @@ public:
     // The window's geometry, scale, theme and state flags as the OS reports them now; fails once the
     // window is destroyed.
     virtual std::expected<WindowInfo, std::string> info() const = 0;
+    // Shows `menu` as the window's menu bar (empty: removes it); choices go to `on_choice`.
+    virtual std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) = 0;
     // Destroys the native window; a Destroyed event follows.
     virtual void destroy() = 0;
 };
@@ -110,6 +112,11 @@ public:
                                                                               WindowEventHandler on_event) = 0;
     // Shows a notification-area icon until the result is destroyed.
     virtual std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) = 0;
+
+    // Opens `menu` over `window` and returns at once; `on_choice` runs if the user chooses an entry,
+    // after the menu has closed. Fails for an empty menu.
+    virtual std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                        const MenuPopup& where, MenuChoiceHandler on_choice) = 0;
 
     // Any thread: the OS name pages are told ("linux", "windows").
     virtual std::string_view os_name() const = 0;

@@ -2,6 +2,7 @@
 // The tray part of the platform layer: notification-area icons with an optional pop-up menu.
 // Main thread only.
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,12 +17,30 @@ struct IconImage {
     std::uint32_t height = 0;
 };
 
-// A plain text entry of a pop-up menu.
+enum class MenuItemKind { Normal, Check, Icon, Separator, Submenu };
+
+// A key combination shown beside a menu entry (menus show it; they do not listen for it).
+struct MenuAccelerator {
+    bool control = false, alt = false, shift = false, super = false;
+    // "A".."Z", "0".."9", "F1".."F24", or one of Space, Enter, Tab, Escape, Backspace, Delete,
+    // Insert, Home, End, PageUp, PageDown, Up, Down, Left, Right, Plus, Minus.
+    std::string key;
+};
+
+// An entry of a menu. The id is what a choice reports; entries of one menu tree have distinct ids.
 struct MenuItemOptions {
     std::string id;
     std::string text;  // UTF-8, shown as it stands (no mnemonics)
     bool enabled = true;
+    MenuItemKind kind = MenuItemKind::Normal;
+    bool checked = false;                        // Check: its state when the menu is shown
+    std::optional<MenuAccelerator> accelerator;  // shown beside the text
+    std::optional<IconImage> icon;               // Icon: shown before the text
+    std::vector<MenuItemOptions> children;       // Submenu: its entries
 };
+
+// A choice in a menu: the chosen entry's id. A Check entry has flipped its own mark by then.
+using MenuChoiceHandler = std::function<void(const std::string& item_id)>;
 
 enum class TrayIconEventKind { Click, DoubleClick, Enter, Move, Leave };
 enum class MouseButton { Left, Right, Middle };
@@ -63,11 +82,27 @@ struct TrayIconOptions {
     std::function<void(const TrayIconEvent&)> on_event;
 };
 
-// Shown from creation until destroyed; no callback runs after destruction.
+// Shown from creation until destroyed; no callback runs after destruction. The setters change the
+// shown icon at once; they may run from inside the icon's own callbacks.
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
     [[nodiscard]] virtual const std::string& id() const = 0;
+    // Fails, changing nothing, for an image without pixels or whose bytes do not fit its size.
+    virtual std::expected<void, std::string> set_image(IconImage image) = 0;
+    virtual void set_tooltip(std::optional<std::string> text) = 0;
+    virtual void set_title(std::optional<std::string> text) = 0;
+    // A hidden icon leaves the notification area and comes back where the host puts it.
+    virtual void set_visible(bool visible) = 0;
+    // Replaces the whole menu (empty: none); choices go to the icon's on_menu_item.
+    virtual void set_menu(std::vector<MenuItemOptions> menu) = 0;
+    virtual void set_menu_on_left_click(bool on) = 0;
+};
+
+// Where a pop-up menu opens: at the pointer, or at `position` (physical pixels of the client area
+// of the window it pops up over).
+struct MenuPopup {
+    std::optional<Position> position;
 };
 
 }  // namespace kelvaro::platform

@@ -7,6 +7,7 @@
 #include "shell/app_listeners.hpp"
 #include "shell/core_groups.hpp"
 #include "shell/host_events.hpp"
+#include "shell/menu_host.hpp"
 
 namespace kelvaro::scripts {
 extern const std::string_view drag_region_js;
@@ -54,6 +55,9 @@ void register_core_groups(App& app, bridge::Bridge& bridge) {
     bridge.add_group(image_group());
     bridge.add_group(path_group(app));
     bridge.add_group(resources_group());
+    auto menus = std::make_shared<PageMenus>(app);
+    bridge.add_group(menu_group(app, menus));
+    bridge.add_group(tray_group(app, menus));
     // Page scripts in order: the path group's constants, the event group's internals, the window
     // group's drag regions.
     bridge.add_page_script(bridge.info().os_name == "windows"

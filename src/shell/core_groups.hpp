@@ -13,6 +13,7 @@ namespace kelvaro::shell {
 
 class App;
 class AppListeners;
+class PageMenus;
 struct Window;
 
 bridge::CommandGroup app_group(App& app, std::shared_ptr<AppListeners> listeners);
@@ -21,6 +22,8 @@ bridge::CommandGroup webview_group(App& app);
 bridge::CommandGroup image_group();
 bridge::CommandGroup path_group(App& app);
 bridge::CommandGroup resources_group();
+bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus);
+bridge::CommandGroup tray_group(App& app, std::shared_ptr<PageMenus> menus);
 
 // The window the invocation names by `label` (absent: the calling window); "window not found"
 // when there is none.

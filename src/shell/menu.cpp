@@ -13,7 +13,11 @@ std::expected<MenuItem, std::string> MenuItem::with_id(std::string id, std::stri
     if (decoded != text) return std::unexpected("the text of menu item `" + id + "` is not UTF-8");
     if (text.find('\0') != std::string::npos)
         return std::unexpected("the text of menu item `" + id + "` holds a NUL character");
-    return MenuItem({std::move(id), std::move(text), enabled});
+    platform::MenuItemOptions options;
+    options.id = std::move(id);
+    options.text = std::move(text);
+    options.enabled = enabled;
+    return MenuItem(std::move(options));
 }
 
 std::expected<Menu, std::string> Menu::with_items(const std::vector<MenuItem>& items) {

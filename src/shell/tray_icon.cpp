@@ -17,6 +17,15 @@ std::vector<std::string> TrayIcons::ids() const {
     return ids;
 }
 
+bool TrayIcons::remove(std::string_view id) {
+    auto it = icons_.find(id);
+    if (it == icons_.end()) return false;
+    // The icon leaves the map before it goes, so its last callbacks cannot find it.
+    auto icon = std::move(it->second);
+    icons_.erase(it);
+    return true;
+}
+
 void TrayIcons::add_menu_event_handler(MenuEventHandler handler) { menu_event_handlers_.push_back(std::move(handler)); }
 
 void TrayIcons::dispatch_menu_event(AppHandle app, const MenuEvent& event) const {
@@ -39,6 +48,12 @@ TrayIconBuilder& TrayIconBuilder::icon(platform::IconImage image) {
 
 TrayIconBuilder& TrayIconBuilder::menu(const Menu& menu) {
     options_.menu = menu.items();
+    return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::menu(std::vector<platform::MenuItemOptions> entries, platform::MenuChoiceHandler on_choice) {
+    options_.menu = std::move(entries);
+    on_choice_ = std::move(on_choice);
     return *this;
 }
 
@@ -81,9 +96,12 @@ std::expected<TrayIcon*, std::string> TrayIconBuilder::build(App& app) {
     auto icon = std::unique_ptr<TrayIcon>(new TrayIcon(app, id, std::move(on_tray_icon_event_)));
     options_.id = id;
     options_.image = std::move(*image_);
-    options_.on_menu_item = [&app](const std::string& item_id) {
-        app.tray_icons().dispatch_menu_event(app.handle(), MenuEvent{item_id});
-    };
+    if (on_choice_)
+        options_.on_menu_item = std::move(on_choice_);
+    else
+        options_.on_menu_item = [&app](const std::string& item_id) {
+            app.tray_icons().dispatch_menu_event(app.handle(), MenuEvent{item_id});
+        };
     options_.on_event = [raw = icon.get()](const TrayIconEvent& event) {
         if (raw->on_event_) raw->on_event_(*raw, event);
     };

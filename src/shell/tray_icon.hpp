@@ -28,6 +28,8 @@ public:
     [[nodiscard]] const std::string& id() const { return id_; }
     // The application the icon belongs to.
     [[nodiscard]] AppHandle app_handle() const;
+    // The shown icon, to change it.
+    [[nodiscard]] platform::TrayIcon& native() const { return *native_; }
 
 private:
     friend class TrayIconBuilder;
@@ -50,6 +52,10 @@ public:
     void dispatch_menu_event(AppHandle app, const MenuEvent& event) const;
     // Removes every icon from the desktop.
     void clear() { icons_.clear(); }
+    // Removes the icon `id` from the desktop; false when there is none.
+    bool remove(std::string_view id);
+    // Expires when this set goes: whoever holds an icon's id past the application's life checks it.
+    [[nodiscard]] std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
 private:
     friend class TrayIconBuilder;
@@ -58,6 +64,7 @@ private:
     std::map<std::string, std::unique_ptr<TrayIcon>, std::less<>> icons_;
     std::vector<MenuEventHandler> menu_event_handlers_;
     std::uint64_t last_generated_id_ = 0;
+    std::shared_ptr<const void> lifetime_ = std::make_shared<int>(0);
 };
 
 // Describes an icon, then creates it.
@@ -69,6 +76,8 @@ public:
 
     TrayIconBuilder& icon(platform::IconImage image);
     TrayIconBuilder& menu(const Menu& menu);
+    // A menu whose choices go to `on_choice` alone, not to the application's menu-event handlers.
+    TrayIconBuilder& menu(std::vector<platform::MenuItemOptions> entries, platform::MenuChoiceHandler on_choice);
     TrayIconBuilder& menu_on_left_click(bool on);
     TrayIconBuilder& icon_as_template(bool on);
     TrayIconBuilder& tooltip(std::string text);
@@ -88,6 +97,7 @@ private:
     std::optional<platform::IconImage> image_;
     platform::TrayIconOptions options_;
     MenuEventHandler on_menu_event_;
+    platform::MenuChoiceHandler on_choice_;
     TrayIconEventHandler on_tray_icon_event_;
 };
 

@@ -26,7 +26,16 @@ using testing::IsEmpty;
 
 namespace kelvaro::platform {
 bool operator==(const MenuItemOptions& a, const MenuItemOptions& b) {
-    return a.id == b.id && a.text == b.text && a.enabled == b.enabled;
+    return a.id == b.id && a.text == b.text && a.enabled == b.enabled && a.kind == b.kind && a.checked == b.checked &&
+           a.accelerator.has_value() == b.accelerator.has_value() && a.icon.has_value() == b.icon.has_value() &&
+           a.children.empty() && b.children.empty();
+}
+// A plain, enabled text entry: no check mark, accelerator, icon or submenu.
+MenuItemOptions plain(std::string id, std::string text) {
+    MenuItemOptions o;
+    o.id = std::move(id);
+    o.text = std::move(text);
+    return o;
 }
 void PrintTo(const MenuItemOptions& i, std::ostream* os) { *os << i.id << " \"" << i.text << "\" " << i.enabled; }
 }  // namespace kelvaro::platform
@@ -70,9 +79,9 @@ TEST(TraySetup, PlainIconFirstThenTheProgramsIconWithItsMenuAfterTheMainWindow) 
 
         const auto& own = p.tray_icons[1]->options;
         EXPECT_NE(own.id, "main");
-        EXPECT_THAT(own.menu, ElementsAre(MenuItemOptions{"show", "Mở Kelvaro", true},
-                                          MenuItemOptions{"study", "Tiếp tục học", true},
-                                          MenuItemOptions{"quit", "Thoát", true}));
+        EXPECT_THAT(own.menu, ElementsAre(kelvaro::platform::plain("show", "Mở Kelvaro"),
+                                          kelvaro::platform::plain("study", "Tiếp tục học"),
+                                          kelvaro::platform::plain("quit", "Thoát")));
         EXPECT_FALSE(own.menu_on_left_click);
         EXPECT_FALSE(own.tooltip || own.title);
         // A copy of the default window icon, not the compiled-in pixels themselves.

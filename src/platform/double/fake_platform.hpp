@@ -29,6 +29,7 @@ public:
         maximized = !maximized;
         return {};
     }
+    std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) override;
     void destroy() override;
     // `state` with the flags this double keeps itself (visible, focused, minimised, maximised).
     std::expected<WindowInfo, std::string> info() const override;
@@ -42,7 +43,14 @@ public:
     bool visible, focused = false, minimized = false, maximized = false, destroyed = false;
     bool fail_show = false, fail_focus = false;
     WindowInfo state;  // geometry, scale, theme and the remaining flags, as a test sets them
+    std::vector<MenuItemOptions> menu_bar;
+    MenuChoiceHandler on_menu_bar;
 };
+
+// A menu as shown, with what a user's choice in it does: the entry `id` is looked up through the
+// submenus; a disabled or missing entry, a separator or a submenu gives false; a check entry
+// flips its mark first, as the OS does.
+bool choose_in(std::vector<MenuItemOptions>& menu, const MenuChoiceHandler& on_choice, const std::string& id);
 
 class FakeWebView final : public WebView {
 public:
@@ -70,6 +78,8 @@ public:
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
     std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
+    std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                const MenuPopup& where, MenuChoiceHandler on_choice) override;
     std::string_view os_name() const override { return os; }
     CustomSchemeForm custom_scheme_form() const override { return scheme_form; }
     bool probe_webview_runtime() override { return runtime_present; }
@@ -96,6 +106,13 @@ public:
     std::vector<FakeWebView*> webviews;  // alive ones
     std::vector<FakeTrayIcon*> tray_icons;  // alive ones, in creation order
     std::string fail_tray_icon;
+    struct Popup {
+        Window* window;
+        std::vector<MenuItemOptions> menu;
+        MenuPopup where;
+        MenuChoiceHandler on_choice;
+    };
+    std::vector<Popup> popups;  // every menu popped up, the last one last
     bool runtime_present = true;
     std::string os = "linux";
     CustomSchemeForm scheme_form = CustomSchemeForm::OwnScheme;

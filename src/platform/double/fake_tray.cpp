@@ -1,6 +1,5 @@
 #include "platform/double/fake_tray.hpp"
 
-#include <algorithm>
 
 namespace kelvaro::platform::testing {
 
@@ -16,11 +15,55 @@ void FakeTrayIcon::emit(TrayIconEvent event) {
 }
 
 bool FakeTrayIcon::choose(const std::string& item_id) {
-    const auto& menu = options.menu;
-    auto it = std::find_if(menu.begin(), menu.end(), [&](const auto& item) { return item.id == item_id; });
-    if (it == menu.end() || !it->enabled) return false;
-    if (options.on_menu_item) options.on_menu_item(item_id);
+    return choose_in(options.menu, options.on_menu_item, item_id);
+}
+
+std::expected<void, std::string> FakeTrayIcon::set_image(IconImage image) {
+    if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4)
+        return std::unexpected("the icon image does not fit its size");
+    options.image = std::move(image);
+    return {};
+}
+
+namespace {
+
+MenuItemOptions* find_entry(std::vector<MenuItemOptions>& menu, const std::string& id) {
+    for (auto& item : menu) {
+        if (item.kind == MenuItemKind::Submenu) {
+            if (auto* found = find_entry(item.children, id)) return found;
+        } else if (item.id == id) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool choose_in(std::vector<MenuItemOptions>& menu, const MenuChoiceHandler& on_choice, const std::string& id) {
+    auto* item = find_entry(menu, id);
+    if (!item || !item->enabled || item->kind == MenuItemKind::Separator) return false;
+    if (item->kind == MenuItemKind::Check) item->checked = !item->checked;
+    if (on_choice) {
+        auto handler = on_choice;  // the handler may replace the menu
+        handler(id);
+    }
     return true;
+}
+
+std::expected<void, std::string> FakeWindow::set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) {
+    platform.log.push_back("menu bar " + options.title + " " + std::to_string(menu.size()));
+    menu_bar = std::move(menu);
+    on_menu_bar = std::move(on_choice);
+    return {};
+}
+
+std::expected<void, std::string> FakePlatform::popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                          const MenuPopup& where, MenuChoiceHandler on_choice) {
+    if (menu.empty()) return std::unexpected("the menu has no items");
+    log.push_back("popup menu");
+    popups.push_back({&window, std::move(menu), where, std::move(on_choice)});
+    return {};
 }
 
 std::expected<std::unique_ptr<TrayIcon>, std::string> FakePlatform::create_tray_icon(const TrayIconOptions& options) {

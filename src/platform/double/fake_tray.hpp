@@ -10,15 +10,21 @@ public:
     FakeTrayIcon(FakePlatform& platform, TrayIconOptions options);
     ~FakeTrayIcon() override;
     [[nodiscard]] const std::string& id() const override { return options.id; }
+    std::expected<void, std::string> set_image(IconImage image) override;
+    void set_tooltip(std::optional<std::string> text) override { options.tooltip = std::move(text); }
+    void set_title(std::optional<std::string> text) override { options.title = std::move(text); }
+    void set_visible(bool on) override { visible = on; }
+    void set_menu(std::vector<MenuItemOptions> menu) override { options.menu = std::move(menu); }
+    void set_menu_on_left_click(bool on) override { options.menu_on_left_click = on; }
 
     // Delivers a pointer event as the OS would; the event's id is filled in.
     void emit(TrayIconEvent event);
-    // Chooses the menu entry `item_id`, as a click in the open menu does. False when the menu has no
-    // such entry.
+    // Chooses the menu entry `item_id`, as a click in the open menu does (see choose_in).
     bool choose(const std::string& item_id);
 
     FakePlatform& platform;
     TrayIconOptions options;
+    bool visible = true;
 };
 
 }  // namespace kelvaro::platform::testing

@@ -6,12 +6,11 @@
 #include <gdk/gdkx.h>
 #include <X11/Xutil.h>
 
+#include "platform/linux/gtk_menu.hpp"
 #include "platform/linux/linux_platform.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
-
-constexpr const char* item_index_key = "kelvaro-menu-item-index";
 
 std::optional<MouseButton> mouse_button(guint button) {
     switch (button) {
@@ -20,14 +19,6 @@ std::optional<MouseButton> mouse_button(guint button) {
         case 3: return MouseButton::Right;
         default: return std::nullopt;
     }
-}
-
-GdkPixbuf* pixbuf_of(const IconImage& image) {
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
-                                                  int(image.height), int(image.width) * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
 }
 
 }  // namespace
@@ -50,26 +41,59 @@ GtkTray::~GtkTray() {
     if (plug_) g_signal_handlers_disconnect_by_data(plug_, this);
     g_signal_handlers_disconnect_by_data(icon_, this);
     g_object_unref(icon_);
-    if (menu_) {
-        gtk_widget_destroy(menu_);
-        g_object_unref(menu_);
-    }
+    drop_menu();
+}
+
+// The menu may be replaced from inside one of its own items' handlers: it goes once GTK is done.
+void GtkTray::drop_menu() {
+    if (!menu_) return;
+    g_idle_add(
+        [](gpointer menu) {
+            gtk_widget_destroy(GTK_WIDGET(menu));
+            g_object_unref(menu);
+            return G_SOURCE_REMOVE;
+        },
+        std::exchange(menu_, nullptr));
 }
 
 void GtkTray::build_menu() {
     if (options_.menu.empty()) return;
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);
-    for (std::size_t i = 0; i < options_.menu.size(); ++i) {
-        const auto& entry = options_.menu[i];
-        GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
-        gtk_widget_set_sensitive(item, entry.enabled);
-        g_object_set_data(G_OBJECT(item), item_index_key, GSIZE_TO_POINTER(i));
-        g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), this);
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
-    }
-    gtk_widget_show_all(menu_);
+    // The handler may release this icon: it holds a copy of the callback, not the icon.
+    fill_menu_shell(GTK_MENU_SHELL(menu_), options_.menu, [handler = options_.on_menu_item](const std::string& id) {
+        if (handler) handler(id);
+    });
 }
+
+std::expected<void, std::string> GtkTray::set_image(IconImage image) {
+    GdkPixbuf* pixbuf = pixbuf_of(image);
+    if (!pixbuf) return std::unexpected(image_error(image));
+    gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
+    g_object_unref(pixbuf);
+    options_.image = std::move(image);
+    return {};
+}
+
+void GtkTray::set_tooltip(std::optional<std::string> text) {
+    gtk_status_icon_set_tooltip_text(icon_, text ? text->c_str() : nullptr);
+    options_.tooltip = std::move(text);
+}
+
+void GtkTray::set_title(std::optional<std::string> text) {
+    gtk_status_icon_set_title(icon_, text ? text->c_str() : "");
+    options_.title = std::move(text);
+}
+
+void GtkTray::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible); }
+
+void GtkTray::set_menu(std::vector<MenuItemOptions> menu) {
+    drop_menu();
+    options_.menu = std::move(menu);
+    build_menu();
+}
+
+void GtkTray::set_menu_on_left_click(bool on) { options_.menu_on_left_click = on; }
 
 // GtkStatusIcon has no crossing or motion signals and names its window only by re-creating it
 // (gtk_status_icon_set_name unrealizes the docked plug, which upsets GDK's frame bookkeeping):
@@ -146,13 +170,6 @@ gboolean GtkTray::on_motion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
     return FALSE;
 }
 
-void GtkTray::on_item_activate(GtkMenuItem* item, gpointer self) {
-    const auto& options = static_cast<GtkTray*>(self)->options_;
-    const std::string id = options.menu.at(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), item_index_key))).id;
-    auto handler = options.on_menu_item;  // the handler may release this icon
-    if (handler) handler(id);
-}
-
 void GtkTray::deliver(TrayIconEvent event, double x_root, double y_root) {
     const double scale = plug_ ? gtk_widget_get_scale_factor(plug_) : 1;
     event.id = options_.id;
@@ -164,14 +181,17 @@ void GtkTray::deliver(TrayIconEvent event, double x_root, double y_root) {
     if (handler) handler(event);
 }
 
-std::expected<std::unique_ptr<TrayIcon>, std::string> LinuxPlatform::create_tray_icon(const TrayIconOptions& options) {
-    const auto& image = options.image;
+std::string image_error(const IconImage& image) {
     if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
-        return std::unexpected("the icon image is " + std::to_string(image.width) + " x " +
-                               std::to_string(image.height) + " pixels");
-    if (image.rgba.size() != std::size_t{image.width} * image.height * 4)
-        return std::unexpected("the icon image holds " + std::to_string(image.rgba.size()) + " bytes, not " +
-                               std::to_string(std::size_t{image.width} * image.height * 4));
+        return "the icon image is " + std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels";
+    return "the icon image holds " + std::to_string(image.rgba.size()) + " bytes, not " +
+           std::to_string(std::size_t{image.width} * image.height * 4);
+}
+
+std::expected<std::unique_ptr<TrayIcon>, std::string> LinuxPlatform::create_tray_icon(const TrayIconOptions& options) {
+    if (GdkPixbuf* pixbuf = pixbuf_of(options.image)) g_object_unref(pixbuf);
+    else return std::unexpected(image_error(options.image));
+    if (auto menu = check_menu(options.menu); !menu) return std::unexpected(menu.error());
     return std::make_unique<GtkTray>(options);
 }
 

@@ -15,15 +15,21 @@ public:
     GtkTray& operator=(const GtkTray&) = delete;
 
     [[nodiscard]] const std::string& id() const override { return options_.id; }
+    std::expected<void, std::string> set_image(IconImage image) override;
+    void set_tooltip(std::optional<std::string> text) override;
+    void set_title(std::optional<std::string> text) override;
+    void set_visible(bool visible) override;
+    void set_menu(std::vector<MenuItemOptions> menu) override;
+    void set_menu_on_left_click(bool on) override;
 
 private:
     static gboolean on_button(GtkStatusIcon*, GdkEventButton* ev, gpointer self);
     static gboolean on_crossing(GtkWidget*, GdkEventCrossing* ev, gpointer self);
     static gboolean on_motion(GtkWidget*, GdkEventMotion* ev, gpointer self);
-    static void on_item_activate(GtkMenuItem* item, gpointer self);
     static void on_plug_realize(GtkWidget* plug, gpointer self);
 
     void build_menu();
+    void drop_menu();
     void adopt_plug();
     void button(const GdkEventButton& ev);
     void deliver(TrayIconEvent event, double x_root, double y_root);
@@ -33,5 +39,8 @@ private:
     GtkWidget* menu_ = nullptr;  // owned; null without entries
     GtkWidget* plug_ = nullptr;  // the status icon's own window widget
 };
+
+// Why an image cannot be shown, naming its numbers.
+std::string image_error(const IconImage& image);
 
 }  // namespace kelvaro::platform::linux_backend

@@ -17,6 +17,7 @@ public:
     bool is_minimized() const override;
     std::expected<void, std::string> toggle_maximize() override;
     std::expected<WindowInfo, std::string> info() const override;
+    std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) override;
     void destroy() override;
 
     [[nodiscard]] GtkWidget* widget() const { return widget_; }
@@ -30,6 +31,8 @@ private:
     static void on_theme(GObject*, GParamSpec*, gpointer self);
 
     GtkWidget* widget_;
+    GtkWidget* box_ = nullptr;       // holds the menu bar above the content, once there was a bar
+    GtkWidget* menu_bar_ = nullptr;
     WindowEventHandler on_event_;
     int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;  // logical units
     GtkSettings* settings_ = nullptr;  // outlives the window: its handlers are ours to disconnect

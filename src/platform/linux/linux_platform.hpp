@@ -18,6 +18,9 @@ public:
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
     std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
+    // gtk_popup_menu.cpp
+    std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                const MenuPopup& where, MenuChoiceHandler on_choice) override;
     std::string_view os_name() const override { return "linux"; }
     // WebKitGTK serves custom schemes under their own name.
     CustomSchemeForm custom_scheme_form() const override { return CustomSchemeForm::OwnScheme; }

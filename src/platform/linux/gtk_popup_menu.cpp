@@ -1,0 +1,73 @@
+// Pop-up menus over a window, and a window's menu bar.
+#include "platform/linux/gtk_menu.hpp"
+#include "platform/linux/gtk_window.hpp"
+#include "platform/linux/linux_platform.hpp"
+
+namespace kelvaro::platform::linux_backend {
+
+std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                           const MenuPopup& where, MenuChoiceHandler on_choice) {
+    if (menu.empty()) return std::unexpected("the menu has no items");
+    if (auto checked = check_menu(menu); !checked) return checked;
+    GtkWidget* toplevel = static_cast<GtkWindowImpl&>(window).widget();
+    GdkWindow* gdk_window = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
+    if (!gdk_window) return std::unexpected("the window is not shown");
+
+    GtkWidget* popup = gtk_menu_new();
+    fill_menu_shell(GTK_MENU_SHELL(popup), menu, std::move(on_choice));
+    gtk_menu_attach_to_widget(GTK_MENU(popup), toplevel, nullptr);
+    // Item handlers run after the menu has deactivated; it goes once GTK is done with both.
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* m, gpointer) {
+        g_idle_add([](gpointer m) { gtk_widget_destroy(GTK_WIDGET(m)); return G_SOURCE_REMOVE; }, m);
+    }), nullptr);
+
+    GdkRectangle rect{0, 0, 1, 1};
+    GdkWindow* relative_to = gdk_window;
+    if (where.position) {
+        const int scale = gtk_widget_get_scale_factor(toplevel);
+        rect.x = int(where.position->x / scale);
+        rect.y = int(where.position->y / scale);
+    } else {
+        // At the pointer, wherever on the screen it is.
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk_window)));
+        relative_to = gdk_screen_get_root_window(gdk_window_get_screen(gdk_window));
+        gdk_window_get_device_position(relative_to, pointer, &rect.x, &rect.y, nullptr);
+    }
+    gtk_menu_popup_at_rect(GTK_MENU(popup), relative_to, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    if (!gtk_widget_get_visible(popup)) {
+        gtk_widget_destroy(popup);
+        return std::unexpected("the menu could not be opened: another program holds the pointer");
+    }
+    return {};
+}
+
+std::expected<void, std::string> GtkWindowImpl::set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) {
+    if (!widget_) return std::unexpected("the window is destroyed");
+    if (auto checked = check_menu(menu); !checked) return checked;
+    // The window's content goes into a box below the bar the first time a bar is asked for.
+    if (!box_) {
+        GtkWidget* content = gtk_bin_get_child(GTK_BIN(widget_));
+        box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        if (content) {
+            g_object_ref(content);
+            gtk_container_remove(GTK_CONTAINER(widget_), content);
+            gtk_box_pack_end(GTK_BOX(box_), content, TRUE, TRUE, 0);
+            g_object_unref(content);
+        }
+        gtk_container_add(GTK_CONTAINER(widget_), box_);
+        gtk_widget_show(box_);
+    }
+    if (menu_bar_) {
+        GtkWidget* old = std::exchange(menu_bar_, nullptr);
+        gtk_container_remove(GTK_CONTAINER(box_), old);
+        // A choice on the old bar may be what replaces it.
+        g_idle_add([](gpointer m) { g_object_unref(m); return G_SOURCE_REMOVE; }, g_object_ref(old));
+    }
+    if (menu.empty()) return {};
+    menu_bar_ = gtk_menu_bar_new();
+    fill_menu_shell(GTK_MENU_SHELL(menu_bar_), menu, std::move(on_choice));
+    gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
+    return {};
+}
+
+}  // namespace kelvaro::platform::linux_backend

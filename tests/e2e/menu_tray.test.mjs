@@ -1,0 +1,282 @@
+// Menus and tray icons a page makes, under a real tray host (trayer): pop-up menus chosen with
+// xdotool, a page-made icon's clicks and menu, hiding and removing it beside the program's own
+// icons, and every allowed command of the menu and tray groups with its answer.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, access } from 'node:fs/promises';
+import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+
+const page = await readFile(new URL('./pages/menu_tray.html', import.meta.url), 'utf8');
+const clientDist = new URL('../../client/dist/index.js', import.meta.url);
+const SETTLE = 600;
+
+let desktop;
+let server;
+const steps = [];  // expressions waiting for the page
+let wake = () => {};
+const nextStep = () => new Promise((resolve) => {
+  const take = () => {
+    if (!steps.length) { wake = take; return; }
+    wake = () => {};
+    resolve(steps.shift());
+  };
+  take();
+});
+
+before(async () => {
+  await access(clientDist).catch(() => { throw new Error('the page client library is not built: run scripts/build-client.sh'); });
+  desktop = await Desktop.start({ tray: true });
+  server = await startPageServer({ pages: { '/chat': page, '/step': () => nextStep() } });
+});
+after(async () => {
+  await server?.close();
+  await desktop?.stop();
+});
+
+// The reports of the page: step answers and channel messages, in arrival order.
+class Page {
+  inbox = [];
+  async #pull(match, what) {
+    for (;;) {
+      const i = this.inbox.findIndex(match);
+      if (i >= 0) return this.inbox.splice(i, 1)[0];
+      this.inbox.push(await server.nextReport(20000).catch(() => { throw new Error(`no report: ${what}`); }));
+    }
+  }
+  // Runs `code` in the page: {ok} or {err}.
+  async run(code) {
+    steps.push(code);
+    wake();
+    const r = await this.#pull((m) => m.step === code, code);
+    return 'ok' in r ? { ok: r.ok } : { err: r.err };
+  }
+  async ok(code) {
+    const r = await this.run(code);
+    assert.ok('ok' in r, `${code}: ${r.err}`);
+    return r.ok;
+  }
+  // The next message of channel `name`.
+  message(name) { return this.#pull((m) => m.channel === name, `a message on ${name}`).then((m) => m.message); }
+  // The messages of channel `name` that came so far, taken out of the inbox.
+  async drain(name) {
+    await sleep(SETTLE);
+    for (;;) {
+      const extra = await server.nextReport(50).catch(() => null);
+      if (!extra) break;
+      this.inbox.push(extra);
+    }
+    const got = this.inbox.filter((m) => m.channel === name).map((m) => m.message);
+    this.inbox = this.inbox.filter((m) => m.channel !== name);
+    return got;
+  }
+}
+
+async function start(t) {
+  server.clearReports();
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+  assert.deepEqual(await server.nextReport(60000), { ready: true });
+  const plain = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro-tray-main$']);
+  const own = await waitFor('the program\'s icon docked', async () => {
+    for (const id of await desktop.search(['--onlyvisible', '--classname', '^kelvaro-tray-'])) if (id !== plain) return id;
+  });
+  return { program, page: new Page(), plain, own };
+}
+
+const windowType = (id) => desktop.try('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']);
+const openMenus = async () => {
+  const menus = [];
+  for (const id of await desktop.programWindows()) if (/POPUP_MENU/.test(await windowType(id))) menus.push(id);
+  return menus;
+};
+const waitMenu = () => waitFor('an open menu', async () => (await openMenus())[0]);
+const waitClosed = () => waitFor('the menu closed', async () => (await openMenus()).length === 0);
+const keys = async (...k) => { await desktop.run('xdotool', ['key', ...k]); };
+const docked = async (classname) => (await desktop.search(['--onlyvisible', '--classname', `^${classname}$`]))[0];
+
+// A menu: a disabled item first, a check item, a plain one and a submenu with one item.
+const MAKE_MENU = `(async () => {
+  const item = async (args) => (await invoke('plugin:menu|new', args)).rid;
+  s.locked = await item({ kind: 'MenuItem', id: 'locked', text: 'Bài khoá', enabled: false });
+  s.check = await item({ kind: 'Check', id: 'check', text: 'Phát âm chậm' });
+  s.plain = await item({ kind: 'MenuItem', id: 'plain', text: 'Bài 2', accelerator: 'CmdOrCtrl+Shift+B' });
+  s.inner = await item({ kind: 'MenuItem', id: 'inner', text: 'Từ vựng' });
+  s.sub = await item({ kind: 'Submenu', id: 'sub', text: 'Thêm', items: [s.inner] });
+  s.menu = await invoke('plugin:menu|new', { kind: 'Menu', items: [s.locked, s.check, s.plain, s.sub], handler: channel('menu') });
+  return s.menu.id;
+})()`;
+
+test('a page-made menu pops up at the cursor; choices reach its channel, a check item toggles, a disabled item cannot be chosen', async (t) => {
+  const { page } = await start(t);
+  await page.ok(MAKE_MENU);
+  await desktop.run('xdotool', ['mousemove', '400', '300']);
+  const popup = async () => {
+    await page.ok(`invoke('plugin:menu|popup', { rid: s.menu.rid })`);
+    return waitMenu();
+  };
+  // At the cursor.
+  const menu = await popup();
+  const g = await desktop.geometry(menu);
+  assert.ok(Math.abs(g.x - 400) <= 2 && Math.abs(g.y - 300) <= 2, `menu at ${g.x},${g.y}`);
+  // The first Down skips the disabled item.
+  await keys('Down', 'Return');
+  await waitClosed();
+  assert.equal(await page.message('menu'), 'check');
+  assert.equal(await page.ok(`invoke('plugin:menu|is_checked', { rid: s.check })`), true);
+  await popup();
+  await keys('Down', 'Return');
+  assert.equal(await page.message('menu'), 'check');
+  assert.equal(await page.ok(`invoke('plugin:menu|is_checked', { rid: s.check })`), false);
+  // A click on the disabled item chooses nothing and leaves the menu open.
+  const open = await popup();
+  const m = await desktop.geometry(open);
+  await desktop.run('xdotool', ['mousemove', String(m.x + 30), String(m.y + 12), 'click', '1']);
+  await sleep(SETTLE);
+  assert.equal((await openMenus()).length, 1);
+  await keys('Down', 'Down', 'Return');
+  assert.equal(await page.message('menu'), 'plain');
+  // The submenu's item, through the right arrow.
+  await desktop.run('xdotool', ['mousemove', '400', '300']);
+  await popup();
+  await keys('Down', 'Down', 'Down', 'Right', 'Return');
+  assert.equal(await page.message('menu'), 'inner');
+  assert.deepEqual(await page.drain('menu'), [], 'nothing else, and never "locked"');
+});
+
+test('a page-made tray icon docks, reports its clicks, opens its menu on a right click, hides and goes; the program\'s icons stay', async (t) => {
+  const { program, page, plain, own } = await start(t);
+  await page.ok(MAKE_MENU);
+  const made = await page.ok(`(async () => {
+    s.red = await invoke('plugin:image|new', { rgba: Array.from({ length: 16 * 16 * 4 }, (_, i) => (i % 4 === 1 || i % 4 === 2 ? 0 : 255)), width: 16, height: 16 });
+    s.tray = await invoke('plugin:tray|new', { id: 'bai-hoc', icon: s.red, menu: s.menu.rid, tooltip: 'Bài học', handler: channel('tray') });
+    return s.tray;
+  })()`);
+  assert.equal(made.id, 'bai-hoc');
+  const icon = await waitFor('the page\'s icon docked', () => docked('kelvaro-tray-bai-hoc'));
+  const ig = await desktop.geometry(icon);
+
+  await desktop.run('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', '1']);
+  await desktop.run('xdotool', ['mousemove', '800', '20']);
+  const events = await page.drain('tray');
+  const clicks = events.filter((e) => e.type === 'Click');
+  assert.deepEqual(clicks.map((e) => [e.button, e.buttonState]), [['Left', 'Down'], ['Left', 'Up']]);
+  for (const e of clicks) {
+    assert.equal(e.id, 'bai-hoc');
+    assert.deepEqual(e.position, { x: ig.x + 8, y: ig.y + 8 });
+    const r = e.rect;
+    assert.ok(r.position.x <= e.position.x && e.position.x < r.position.x + r.size.width &&
+      r.position.y <= e.position.y && e.position.y < r.position.y + r.size.height, JSON.stringify(e));
+  }
+  const kinds = events.map((e) => e.type);
+  assert.ok(kinds.indexOf('Enter') >= 0 && kinds.indexOf('Enter') < kinds.indexOf('Click'), kinds.join());
+  assert.equal(kinds.at(-1), 'Leave', kinds.join());
+  assert.deepEqual(await openMenus(), [], 'a left click opens no menu');
+
+  await desktop.run('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', '3']);
+  await waitMenu();
+  await keys('Down', 'Down', 'Return');
+  await waitClosed();
+  assert.equal(await page.message('menu'), 'plain');
+
+  await page.ok(`invoke('plugin:tray|set_visible', { rid: s.tray.rid, visible: false })`);
+  await waitFor('the page\'s icon undocked', async () => !(await docked('kelvaro-tray-bai-hoc')));
+  await page.ok(`invoke('plugin:tray|set_visible', { rid: s.tray.rid, visible: true })`);
+  await waitFor('the page\'s icon docked again', () => docked('kelvaro-tray-bai-hoc'));
+
+  // The program's icons are no page's to reach.
+  assert.equal(await page.ok(`invoke('plugin:tray|get_by_id', { id: 'main' })`), null);
+  assert.deepEqual(await page.run(`invoke('plugin:tray|remove_by_id', { id: 'main' })`),
+    { err: 'this page has no tray icon with the id `main`' });
+  assert.deepEqual(await page.run(`invoke('plugin:tray|new', { id: 'main' })`),
+    { err: 'a tray icon with the id `main` already exists' });
+
+  assert.equal(await page.ok(`invoke('plugin:tray|get_by_id', { id: 'bai-hoc' })`), made.rid);
+  await page.ok(`invoke('plugin:tray|remove_by_id', { id: 'bai-hoc' })`);
+  await waitFor('the page\'s icon gone', async () => (await desktop.search(['--classname', '^kelvaro-tray-bai-hoc$'])).length === 0);
+  assert.equal(await page.ok(`invoke('plugin:tray|get_by_id', { id: 'bai-hoc' })`), null);
+  assert.deepEqual(await page.run(`invoke('plugin:tray|set_tooltip', { rid: s.tray.rid, tooltip: 'x' })`),
+    { err: `The resource id ${made.rid} is invalid.` });
+
+  assert.equal(await docked('kelvaro-tray-main'), plain);
+  assert.ok((await desktop.search(['--onlyvisible', '--classname', '^kelvaro-tray-'])).includes(own));
+  // The program's own icon still opens its own menu.
+  await desktop.run('xdotool', ['mousemove', '--window', own, '16', '15', 'click', '3']);
+  await waitMenu();
+  await keys('Escape');
+  await waitClosed();
+  assert.equal(program.stderr, '');
+});
+
+// Every allowed command of the two groups, in an order where each step's answer is known.
+const CALLS = [
+  ['menu|new', MAKE_MENU, 'NaN'],
+  ['menu|new Check', `(await invoke('plugin:menu|new', { kind: 'Check', text: 'Bật', checked: true })).id`, /^\d+$/],
+  ['menu|new Predefined', `(s.sep = await invoke('plugin:menu|new', { kind: 'Predefined', item: 'Separator' })).id.length > 0`, true],
+  ['menu|new Icon', `(async () => { s.img = await invoke('plugin:image|new', { rgba: [0, 0, 255, 255], width: 1, height: 1 }); s.icon = await invoke('plugin:menu|new', { kind: 'Icon', id: 'icon', text: 'Ảnh', icon: s.img }); return s.icon.id; })()`, 'icon'],
+  ['menu|append', `invoke('plugin:menu|append', { rid: s.menu.rid, items: [s.sep.rid] })`, null],
+  ['menu|prepend', `invoke('plugin:menu|prepend', { rid: s.menu.rid, items: [s.icon.rid] })`, null],
+  ['menu|insert', `invoke('plugin:menu|insert', { rid: s.menu.rid, items: [s.sep.rid], position: 2 })`, null],
+  ['menu|items', `invoke('plugin:menu|items', { rid: s.menu.rid }).then((l) => l.map((i) => i.kind + ':' + i.id).join())`,
+    'Icon:icon,MenuItem:locked,Predefined:SEP,Check:check,MenuItem:plain,Submenu:sub,Predefined:SEP'],
+  ['menu|remove', `invoke('plugin:menu|remove', { rid: s.menu.rid, item: s.sep.rid })`, null],
+  ['menu|remove_at', `invoke('plugin:menu|remove_at', { rid: s.menu.rid, position: 5 }).then((i) => i.id === s.sep.id)`, true],
+  ['menu|remove_at past the end', `invoke('plugin:menu|remove_at', { rid: s.menu.rid, position: 99 })`, null],
+  ['menu|get', `invoke('plugin:menu|get', { rid: s.menu.rid, id: 'inner' }).then((i) => i.kind + ':' + i.id)`, 'MenuItem:inner'],
+  ['menu|get absent', `invoke('plugin:menu|get', { rid: s.menu.rid, id: 'nope' })`, null],
+  ['menu|text', `invoke('plugin:menu|text', { rid: s.plain })`, 'Bài 2'],
+  ['menu|set_text', `invoke('plugin:menu|set_text', { rid: s.plain, text: 'Bài 3' }).then(() => invoke('plugin:menu|text', { rid: s.plain }))`, 'Bài 3'],
+  ['menu|is_enabled', `invoke('plugin:menu|is_enabled', { rid: s.locked })`, false],
+  ['menu|set_enabled', `invoke('plugin:menu|set_enabled', { rid: s.locked, enabled: true }).then(() => invoke('plugin:menu|is_enabled', { rid: s.locked }))`, true],
+  ['menu|is_checked', `invoke('plugin:menu|is_checked', { rid: s.check })`, false],
+  ['menu|set_checked', `invoke('plugin:menu|set_checked', { rid: s.check, checked: true }).then(() => invoke('plugin:menu|is_checked', { rid: s.check }))`, true],
+  ['menu|set_accelerator', `invoke('plugin:menu|set_accelerator', { rid: s.plain, accelerator: 'Alt+F4' })`, null],
+  ['menu|set_accelerator bad', `invoke('plugin:menu|set_accelerator', { rid: s.plain, accelerator: 'Ctrl+Nope' })`,
+    { err: 'invalid accelerator `Ctrl+Nope`: unknown key `Nope`' }],
+  ['menu|set_icon', `invoke('plugin:menu|set_icon', { rid: s.icon.rid, icon: s.img })`, null],
+  ['menu|set_icon on a plain item', `invoke('plugin:menu|set_icon', { rid: s.plain, icon: s.img })`, { err: 'a MenuItem has no icon' }],
+  ['menu|popup', `invoke('plugin:menu|popup', { rid: s.menu.rid, at: { x: 50, y: 60 } })`, null],
+  ['menu|create_default', `invoke('plugin:menu|create_default', {}).then((m) => (s.def = m, invoke('plugin:menu|items', { rid: m.rid }))).then((l) => l.length)`, 3],
+  ['menu|set_as_window_menu', `invoke('plugin:menu|set_as_window_menu', { rid: s.def.rid })`, null],
+  ['the web view sits below the bar', `new Promise((r) => setTimeout(r, 500)).then(() => invoke('plugin:webview|webview_position', {})).then((p) => p.y > 0)`, true],
+  ['menu|set_as_app_menu', `invoke('plugin:menu|set_as_app_menu', { rid: s.menu.rid })`, null],
+  ['menu|set_as_windows_menu_for_nsapp', `invoke('plugin:menu|set_as_windows_menu_for_nsapp', { rid: s.menu.rid })`,
+    { err: 'set_as_windows_menu_for_nsapp is not supported on this platform' }],
+  ['menu|set_as_help_menu_for_nsapp', `invoke('plugin:menu|set_as_help_menu_for_nsapp', { rid: s.menu.rid })`,
+    { err: 'set_as_help_menu_for_nsapp is not supported on this platform' }],
+  ['menu|append itself', `invoke('plugin:menu|append', { rid: s.sub, items: [s.sub] })`, { err: 'a menu cannot hold itself' }],
+  ['tray|new', `invoke('plugin:tray|new', { id: 'hang', tooltip: 'Học', title: 'Kelvaro', menu: s.menu.rid, handler: channel('t') }).then((r) => (s.t = r.rid, r.id))`, 'hang'],
+  ['tray|get_by_id', `invoke('plugin:tray|get_by_id', { id: 'hang' }).then((rid) => rid === s.t)`, true],
+  ['tray|set_icon', `invoke('plugin:tray|set_icon', { rid: s.t, icon: s.img })`, null],
+  ['tray|set_menu', `invoke('plugin:tray|set_menu', { rid: s.t, menu: s.def.rid })`, null],
+  ['tray|set_tooltip', `invoke('plugin:tray|set_tooltip', { rid: s.t, tooltip: 'Ôn tập' })`, null],
+  ['tray|set_title', `invoke('plugin:tray|set_title', { rid: s.t, title: null })`, null],
+  ['tray|set_visible', `invoke('plugin:tray|set_visible', { rid: s.t, visible: true })`, null],
+  ['tray|set_show_menu_on_left_click', `invoke('plugin:tray|set_show_menu_on_left_click', { rid: s.t, onLeft: true })`, null],
+  ['tray|set_icon_as_template', `invoke('plugin:tray|set_icon_as_template', { rid: s.t, asTemplate: true })`, null],
+  ['tray|set_temp_dir_path', `invoke('plugin:tray|set_temp_dir_path', { rid: s.t, path: '/tmp' })`, null],
+  ['tray|remove_by_id', `invoke('plugin:tray|remove_by_id', { id: 'hang' })`, null],
+  ['resources|close a menu item', `invoke('plugin:resources|close', { rid: s.plain }).then(() => invoke('plugin:menu|text', { rid: s.plain })).catch((e) => e === 'The resource id ' + s.plain + ' is invalid.')`, true],
+  ['menu|items after a close files the item again', `invoke('plugin:menu|items', { rid: s.menu.rid }).then((l) => l.find((i) => i.id === 'plain').rid !== s.plain)`, true],
+];
+
+test('every allowed command of the menu and tray groups answers as expected', async (t) => {
+  const { page } = await start(t);
+  for (const [name, code, expected] of CALLS) {
+    const r = await page.run(code);
+    if (expected === 'NaN') assert.ok('ok' in r, `${name}: ${r.err}`);
+    else if (expected instanceof RegExp) assert.match(String(r.ok), expected, name);
+    else if (expected && typeof expected === 'object' && 'err' in expected) assert.deepEqual(r, expected, name);
+    else if (typeof expected === 'string' && expected.includes('SEP')) {
+      assert.ok('ok' in r, `${name}: ${r.err}`);
+      const sep = (await page.ok('s.sep.id'));
+      assert.equal(r.ok, expected.replaceAll('SEP', sep), name);
+    } else assert.deepEqual(r, { ok: expected }, name);
+    if (name === 'menu|popup') {
+      await waitMenu();
+      await keys('Escape');
+      await waitClosed();
+    }
+    if (name === 'tray|new') await waitFor('the icon "hang" docked', () => docked('kelvaro-tray-hang'));
+    if (name === 'tray|remove_by_id') await waitFor('the icon "hang" gone', async () => !(await docked('kelvaro-tray-hang')));
+  }
+});
