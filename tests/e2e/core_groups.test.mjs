@@ -211,7 +211,7 @@ test('every core command answers what the desktop says, with exact errors, and n
   // Maximised by the page: the desktop agrees, and the sizes follow.
   gate.open();
   const toggled = await server.nextReport(30000);
-  assert.deepEqual(toggled['window.internal_toggle_maximize'], { ok: null });
+  assert.deepEqual(toggled['window.internal_toggle_maximize'], { ok: 'toggled' });
   assert.deepEqual(toggled['maximized within 5 s'], { ok: true });
   assert.ok((await atoms(id, '_NET_WM_STATE')).includes('_NET_WM_STATE_MAXIMIZED_VERT'));
   const big = await desktop.geometry(id);
