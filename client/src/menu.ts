@@ -151,7 +151,7 @@ abstract class ActionNode extends TextNode {
 
 /** A plain item. */
 export class MenuItem extends ActionNode {
-    readonly kind: MenuKind = 'MenuItem';
+    readonly kind = 'MenuItem' as const;
     /**
      * Makes an item.
      *
@@ -167,7 +167,7 @@ export class MenuItem extends ActionNode {
 
 /** An item with a check mark that a choice flips. */
 export class CheckMenuItem extends ActionNode {
-    readonly kind: MenuKind = 'Check';
+    readonly kind = 'Check' as const;
     static async new(options: CheckMenuItemOptions): Promise<CheckMenuItem> {
         const { action, ...rest } = options;
         const m = await make('Check', rest, action);
@@ -183,7 +183,7 @@ export class CheckMenuItem extends ActionNode {
 
 /** An item with an icon before its text. */
 export class IconMenuItem extends ActionNode {
-    readonly kind: MenuKind = 'Icon';
+    readonly kind = 'Icon' as const;
     static async new(options: IconMenuItemOptions): Promise<IconMenuItem> {
         const { action, icon, ...rest } = options;
         const m = await make('Icon', { ...rest, ...(icon ? { icon: icon.rid } : {}) }, action);
@@ -197,7 +197,7 @@ export class IconMenuItem extends ActionNode {
 
 /** An item the desktop provides. */
 export class PredefinedMenuItem extends TextNode {
-    readonly kind: MenuKind = 'Predefined';
+    readonly kind = 'Predefined' as const;
     /**
      * @throws rejects with `"the predefined item `<item>` is not supported on this platform"`
      *   for an item the desktop does not provide.
@@ -255,7 +255,7 @@ abstract class ItemsNode extends TextNode {
 
 /** A submenu: items under a text in another menu. */
 export class Submenu extends ItemsNode {
-    readonly kind: MenuKind = 'Submenu';
+    readonly kind = 'Submenu' as const;
     static async new(options: SubmenuOptions): Promise<Submenu> {
         const { action, items, ...rest } = options;
         const m = await make('Submenu', { ...rest, ...(items ? { items: rids(items) } : {}) }, action);
@@ -265,7 +265,7 @@ export class Submenu extends ItemsNode {
 
 /** A menu: popped up, a window's menu bar or a tray icon's menu. */
 export class Menu extends ItemsNode {
-    readonly kind: MenuKind = 'Menu';
+    readonly kind = 'Menu' as const;
     static async new(options: MenuOptions = {}): Promise<Menu> {
         const { action, items, ...rest } = options;
         const m = await make('Menu', { ...rest, ...(items ? { items: rids(items) } : {}) }, action);

@@ -1,6 +1,6 @@
 // Type-checked only (tsc --noEmit, strict): the library used as a page developer writes it. A
 // change to a declared type that breaks such code fails the check.
-import { Channel, invoke, isDesktop, app, event, image, path, window as win, webview } from '../src/index.js';
+import { Channel, invoke, isDesktop, app, event, image, menu, path, tray, window as win, webview } from '../src/index.js';
 
 export async function usage(): Promise<void> {
     if (!isDesktop()) return;
@@ -25,5 +25,12 @@ export async function usage(): Promise<void> {
     const views: webview.Webview[] = await webview.Webview.getAll();
     const channel = new Channel<string>((m) => void m.toUpperCase());
     await invoke<null>('plugin:x|y', { handler: channel });
-    void [size, where, theme, monitor, all, focused, pixels, dir, bundle, views];
+    const again = await menu.CheckMenuItem.new({ text: 'Chậm', action: (id: string) => void id.length });
+    const bar = await menu.Menu.new({ items: [again, await menu.PredefinedMenuItem.new({ item: 'Separator' })] });
+    // @ts-expect-error a menu cannot go into a menu
+    await bar.append(bar);
+    const entries: menu.MenuEntry[] = await bar.items();
+    const icon = await tray.TrayIcon.new({ menu: bar, action: (e: tray.TrayIconEvent) => void e.buttonState });
+    await icon.close();
+    void [size, where, theme, monitor, all, focused, pixels, dir, bundle, views, entries];
 }
