@@ -3,7 +3,7 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { access, readFile } from 'node:fs/promises';
-import { Desktop, startPageServer } from './harness.mjs';
+import { Desktop, startPageServer, waitFor } from './harness.mjs';
 
 const DEMO = new URL('../../dev/demo/index.html', import.meta.url);
 // Appended to the demo: sends the panel's values to the test whenever one of them changes.
@@ -23,7 +23,7 @@ let server;
 before(async () => {
   await access(new URL('../../client/dist/index.js', import.meta.url))
     .catch(() => { throw new Error('client/dist is missing: run scripts/build-client.sh first'); });
-  desktop = await Desktop.start();
+  desktop = await Desktop.start({ tray: true });
   const demo = await readFile(DEMO, 'utf8');
   server = await startPageServer({ pages: { '/chat': demo.replace('</body>', `${REPORTER}</body>`) } });
 });
@@ -60,4 +60,18 @@ test('the demo page runs on the client library and follows the window live', asy
 
   await desktop.close(id);
   assert.equal((await program.waitExit()).code, 0);
+});
+
+test('the demo page\'s own tray icon docks; its Vietnamese menu\'s choice and a click show in the panel', async (t) => {
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+  const icon = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro-tray-demo$'], 30000);
+  await desktop.run('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', '1']);
+  await reportWhere('the left click', (r) => r.values['tray-click'] === 'nhấp trái');
+  await desktop.run('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', '3']);
+  await waitFor('the tray menu', async () => {
+    for (const id of await desktop.programWindows()) if (/POPUP_MENU/.test(await desktop.try('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']))) return id;
+  });
+  await desktop.run('xdotool', ['key', 'Down', 'Return']);
+  await reportWhere('the chosen item', (r) => r.values['tray-choice'] === 'Bài học hôm nay');
 });
