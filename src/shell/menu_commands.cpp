@@ -127,12 +127,8 @@ NodePtr make_node(MenuKind kind) {
     return node;
 }
 
-std::expected<void, Answer> insert_nodes(MenuNode& menu, std::vector<NodePtr> items, std::size_t at) {
-    for (const auto& item : items)
-        if (auto ok = check_insert(menu, *item); !ok) return std::unexpected(Answer::error(ok.error()));
-    if (menu.items.size() + items.size() > max_menu_items)
-        return std::unexpected(Answer::error("a menu holds at most " + std::to_string(max_menu_items) + " items"));
-    menu.items.insert(menu.items.begin() + std::ptrdiff_t(at), items.begin(), items.end());
+std::expected<void, Answer> insert_nodes(MenuNode& menu, const std::vector<NodePtr>& items, std::size_t at) {
+    if (auto ok = insert_items(menu, items, at); !ok) return std::unexpected(Answer::error(ok.error()));
     return {};
 }
 
@@ -222,18 +218,18 @@ NodePtr default_menu() {
     const auto submenu = [](std::string text, std::vector<NodePtr> items) {
         auto node = make_node(MenuKind::Submenu);
         node->text = std::move(text);
-        node->items = std::move(items);
+        (void)insert_items(*node, items, 0);
         return node;
     };
     auto menu = make_node(MenuKind::Menu);
-    menu->items = {
+    (void)insert_items(*menu, {
         submenu("Tệp", {predefined(PredefinedItem::Quit)}),
         submenu("Chỉnh sửa",
                 {predefined(PredefinedItem::Undo), predefined(PredefinedItem::Redo), predefined(PredefinedItem::Separator),
                  predefined(PredefinedItem::Cut), predefined(PredefinedItem::Copy), predefined(PredefinedItem::Paste),
                  predefined(PredefinedItem::SelectAll)}),
         submenu("Cửa sổ", {predefined(PredefinedItem::Maximize)}),
-    };
+    }, 0);
     return menu;
 }
 
@@ -288,7 +284,7 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         auto& items = (*menu)->items;
         auto it = std::find(items.begin(), items.end(), *item);
         if (it == items.end()) return Answer::error("the item is not in this menu");
-        items.erase(it);
+        remove_item_at(**menu, std::size_t(it - items.begin()));
         return Answer::json(nullptr);
     }));
     g.sync("remove_at", changing([](Invocation& c) {
@@ -298,9 +294,7 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         if (!position) return position.error();
         auto& items = (*menu)->items;
         if (*position >= items.size()) return Answer::json(nullptr);
-        auto item = items[*position];
-        items.erase(items.begin() + std::ptrdiff_t(*position));
-        return describe(c, item);
+        return describe(c, remove_item_at(**menu, *position));
     }));
     g.sync("items", [](Invocation& c) {
         auto menu = menu_arg(c);
@@ -392,6 +386,7 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         auto shown = app.platform().popup_menu(*(*w)->native, platform_entries(**menu), where,
                                                menus->chooser(*menu, (*w)->label));
         if (!shown) return Answer::error(shown.error());
+        menus->keep_popup(*menu);
         return Answer::json(nullptr);
     });
     // This desktop has no application-wide menu bar: the application's menu is every window's bar.

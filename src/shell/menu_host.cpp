@@ -13,6 +13,8 @@ PageTrayIcon::~PageTrayIcon() {
     if (!app_alive.expired()) app.tray_icons().remove(id);
 }
 
+void PageMenus::keep_popup(std::shared_ptr<MenuNode> menu) { popup_ = std::move(menu); }
+
 std::expected<void, std::string> PageMenus::set_window_menu(const std::string& label, std::shared_ptr<MenuNode> menu) {
     auto* w = app_.window(label);
     if (!w) return std::unexpected("window not found");
@@ -60,8 +62,10 @@ void PageMenus::refresh() {
 }
 
 platform::MenuChoiceHandler PageMenus::chooser(std::shared_ptr<MenuNode> root, std::string window) {
-    return [this, root = std::move(root), window = std::move(window)](const std::string& serial) {
-        choose(root, serial, window);
+    // Weak: whoever shows the menu keeps it, and the platform may keep the handler past the
+    // application (a pop-up still open at exit).
+    return [this, weak = std::weak_ptr(root), window = std::move(window)](const std::string& serial) {
+        if (auto root = weak.lock()) choose(root, serial, window);
     };
 }
 

@@ -40,13 +40,16 @@ public:
     // Shows `menu` (null: none) as the bar of window `label`.
     std::expected<void, std::string> set_window_menu(const std::string& label, std::shared_ptr<MenuNode> menu);
     void add_tray(const std::shared_ptr<PageTrayIcon>& icon);
+    // Keeps the menu popped up last (one is open at a time), so a choice in it counts even when
+    // the page has closed its id meanwhile.
+    void keep_popup(std::shared_ptr<MenuNode> menu);
     [[nodiscard]] std::size_t tray_count(const std::string& owner);
     // The page `owner`'s live tray icon with this id, if any.
     std::shared_ptr<PageTrayIcon> find_tray(const std::string& owner, const std::string& id);
     // Shows every attached menu again as its nodes now stand.
     void refresh();
 
-    // What a choice in `root` (shown for window `window`) does: a check item flips, a predefined
+    // What a choice in `root` (shown for window `window`, and kept by whoever shows it) does: a check item flips, a predefined
     // item acts, and the item's id goes to its own channel, to the root's channel and to the
     // application's menu-event handlers.
     platform::MenuChoiceHandler chooser(std::shared_ptr<MenuNode> root, std::string window);
@@ -57,6 +60,7 @@ private:
     App& app_;
     std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> window_menus_;
     std::vector<std::weak_ptr<PageTrayIcon>> trays_;
+    std::shared_ptr<MenuNode> popup_;
 };
 
 // The page's JSON of a tray icon event: {type, id, position, rect: {position, size}} with, for

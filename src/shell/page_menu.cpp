@@ -1,8 +1,10 @@
 #include "shell/page_menu.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <map>
 
 namespace kelvaro::shell {
 namespace {
@@ -124,32 +126,84 @@ std::expected<platform::MenuAccelerator, std::string> parse_accelerator(std::str
 
 namespace {
 
-// How many submenu levels `node` has below it (0 for an item or an empty menu).
-std::size_t depth_below(const MenuNode& node) {
-    std::size_t deepest = 0;
-    for (const auto& child : node.items)
-        if (child->kind == MenuKind::Submenu) deepest = std::max(deepest, 1 + depth_below(*child));
-    return deepest;
-}
-
 bool holds(const MenuNode& outer, const MenuNode& inner) {
     for (const auto& child : outer.items)
         if (child.get() == &inner || holds(*child, inner)) return true;
     return false;
 }
 
+// The menus above `node` that nothing holds; `node` itself when nothing holds it.
+void tops(MenuNode& node, std::vector<MenuNode*>& out) {
+    bool held = false;
+    for (const auto& weak : node.holders)
+        if (auto holder = weak.lock()) {
+            held = true;
+            tops(*holder, out);
+        }
+    if (!held && std::find(out.begin(), out.end(), &node) == out.end()) out.push_back(&node);
+}
+
+struct Extent {
+    std::size_t depth = 0, entries = 0;
+};
+
+// How deep the submenus under `node` go and how many entries showing it builds, each node
+// measured once (shared submenus would otherwise be walked once per place).
+Extent extent(const MenuNode& node, std::map<const MenuNode*, Extent>& seen) {
+    if (auto it = seen.find(&node); it != seen.end()) return it->second;
+    Extent e;
+    for (const auto& child : node.items) {
+        const Extent c = extent(*child, seen);
+        if (child->kind == MenuKind::Submenu) e.depth = std::max(e.depth, c.depth + 1);
+        e.entries = std::min(max_menu_entries + 1, e.entries + 1 + c.entries);
+    }
+    seen.emplace(&node, e);
+    return e;
+}
+
+void forget_holder(MenuNode& item, const MenuNode& menu) {
+    auto it = std::find_if(item.holders.begin(), item.holders.end(), [&](const auto& w) { return w.lock().get() == &menu; });
+    if (it != item.holders.end()) item.holders.erase(it);
+}
+
 }  // namespace
 
-std::expected<void, std::string> check_insert(const MenuNode& menu, const MenuNode& item) {
+std::expected<void, std::string> insert_items(MenuNode& menu, const std::vector<std::shared_ptr<MenuNode>>& items,
+                                              std::size_t at) {
     if (!menu.holds_items()) return std::unexpected("a " + std::string(kind_name(menu.kind)) + " holds no items");
-    if (item.kind == MenuKind::Menu) return std::unexpected("a menu cannot go into another menu: use a submenu");
-    if (&item == &menu || holds(item, menu)) return std::unexpected("a menu cannot hold itself");
-    if (menu.items.size() >= max_menu_items)
+    for (const auto& item : items) {
+        if (item->kind == MenuKind::Menu) return std::unexpected("a menu cannot go into another menu: use a submenu");
+        if (item.get() == &menu || holds(*item, menu)) return std::unexpected("a menu cannot hold itself");
+    }
+    if (menu.items.size() + items.size() > max_menu_items)
         return std::unexpected("a menu holds at most " + std::to_string(max_menu_items) + " items");
-    // The menu's own depth is unknown (it may sit in many menus): bound what hangs below either.
-    if (item.kind == MenuKind::Submenu && depth_below(item) + 1 + depth_below(menu) > max_menu_depth)
-        return std::unexpected("submenus nest at most " + std::to_string(max_menu_depth) + " deep");
+    at = std::min(at, menu.items.size());
+    menu.items.insert(menu.items.begin() + std::ptrdiff_t(at), items.begin(), items.end());
+    // Measured with the items in place; taken out again when a menu would grow past the limits.
+    std::vector<MenuNode*> roots;
+    tops(menu, roots);
+    std::map<const MenuNode*, Extent> seen;
+    std::string refused;
+    for (auto* root : roots) {
+        const Extent e = extent(*root, seen);
+        if (e.depth > max_menu_depth) refused = "submenus nest at most " + std::to_string(max_menu_depth) + " deep";
+        else if (e.entries > max_menu_entries)
+            refused = "a menu shows at most " + std::to_string(max_menu_entries) + " entries, its submenus' counted";
+        if (!refused.empty()) break;
+    }
+    if (!refused.empty()) {
+        menu.items.erase(menu.items.begin() + std::ptrdiff_t(at), menu.items.begin() + std::ptrdiff_t(at + items.size()));
+        return std::unexpected(refused);
+    }
+    for (const auto& item : items) item->holders.push_back(menu.weak_from_this());
     return {};
+}
+
+std::shared_ptr<MenuNode> remove_item_at(MenuNode& menu, std::size_t index) {
+    auto item = menu.items.at(index);
+    menu.items.erase(menu.items.begin() + std::ptrdiff_t(index));
+    forget_holder(*item, menu);
+    return item;
 }
 
 std::vector<platform::MenuItemOptions> platform_entries(const MenuNode& menu) {

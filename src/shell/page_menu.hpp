@@ -28,8 +28,11 @@ enum class PredefinedItem { Separator, Copy, Cut, Paste, SelectAll, Undo, Redo, 
 inline constexpr std::size_t max_menu_text = 4096;   // bytes of a text or an id
 inline constexpr std::size_t max_menu_items = 1000;  // items of one menu
 inline constexpr std::size_t max_menu_depth = 16;    // submenus inside submenus
+// Entries of a menu with every submenu's entries counted, a shared submenu once per place it
+// shows: what the desktop builds when it shows the menu.
+inline constexpr std::size_t max_menu_entries = 10000;
 
-struct MenuNode final : bridge::Resource {
+struct MenuNode final : bridge::Resource, std::enable_shared_from_this<MenuNode> {
     MenuKind kind = MenuKind::MenuItem;
     std::uint64_t serial = 0;  // unique in the process; names the node to the platform
     std::string id;            // what a choice reports to the page
@@ -43,6 +46,7 @@ struct MenuNode final : bridge::Resource {
     std::vector<std::shared_ptr<MenuNode>> items;     // Menu, Submenu
     std::shared_ptr<bridge::PageChannel> handler;     // where choices of this node (or under it) go
     std::optional<bridge::ResourceId> rid;            // the id the page last got for it
+    std::vector<std::weak_ptr<MenuNode>> holders;     // the menus holding it, once per place
 
     [[nodiscard]] bool holds_items() const { return kind == MenuKind::Menu || kind == MenuKind::Submenu; }
 };
@@ -56,9 +60,13 @@ std::string_view predefined_text(PredefinedItem item);
 // "CmdOrCtrl+Shift+K", "Alt+F4", "Ctrl+Plus": modifiers then one key; the error says what is wrong.
 std::expected<platform::MenuAccelerator, std::string> parse_accelerator(std::string_view text);
 
-// Whether `item` may go into `menu`: not a Menu, not `menu` itself or a menu that holds it, and not
-// deeper than max_menu_depth.
-std::expected<void, std::string> check_insert(const MenuNode& menu, const MenuNode& item);
+// Puts `items` into `menu` before position `at` (at most its size), all or none: a Menu goes into no
+// menu, a menu never holds itself, and every menu that ends up holding them stays within
+// max_menu_items, max_menu_depth and max_menu_entries.
+std::expected<void, std::string> insert_items(MenuNode& menu, const std::vector<std::shared_ptr<MenuNode>>& items,
+                                              std::size_t at);
+// Takes the item at `index` out of `menu`.
+std::shared_ptr<MenuNode> remove_item_at(MenuNode& menu, std::size_t index);
 
 // The entries the platform shows for `menu`'s items; each entry's id is its node's serial.
 std::vector<platform::MenuItemOptions> platform_entries(const MenuNode& menu);

@@ -1,6 +1,6 @@
 #pragma once
 // Notification-area icons of the application. The application holds each icon, by id, until it
-// exits; nothing removes one earlier. Main thread only.
+// exits; only icons a page made go earlier (TrayIcons::remove). Main thread only.
 #include <cstdint>
 #include <expected>
 #include <functional>
