@@ -51,6 +51,11 @@ App::App(platform::Platform& platform, manifest::AppManifest manifest, std::stri
 App::~App() {
     // The workers stop before anything they may reach goes.
     if (bridge_) bridge_->shutdown();
+    // What the pages hold (resources, page channels) goes while their web views are still there to
+    // be told, not after the windows are gone.
+    if (bridge_)
+        for (const auto& [label, window] : windows_)
+            for (const auto& webview : window->webview_labels) bridge_->webview_destroyed(webview);
     // The integrations go while the bridge they send through is still there.
     integrations_.clear();
 }
@@ -97,6 +102,11 @@ int App::run(std::function<void(RunEvent)> on_event) {
     // Exit clean-up: the workers finish first, while everything they may reach still exists; then
     // the windows (and their page channels' web views) and the tray icons.
     if (bridge_) bridge_->shutdown();
+    // What the pages hold (resources, page channels) goes while their web views are still there to
+    // be told, not after the windows are gone.
+    if (bridge_)
+        for (const auto& [label, window] : windows_)
+            for (const auto& webview : window->webview_labels) bridge_->webview_destroyed(webview);
     windows_.clear();
     tray_icons_.clear();
     return exit_status_.value_or(0);

@@ -56,6 +56,7 @@ void register_core_groups(App& app, bridge::Bridge& bridge) {
     bridge.add_group(path_group(app));
     bridge.add_group(resources_group());
     auto menus = std::make_shared<PageMenus>(app);
+    bridge.add_webview_destroyed_handler([menus](const std::string& webview) { menus->forget_webview(webview); });
     bridge.add_group(menu_group(app, menus));
     bridge.add_group(tray_group(app, menus));
     // Page scripts in order: the path group's constants, the event group's internals, the window

@@ -386,7 +386,7 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         auto shown = app.platform().popup_menu(*(*w)->native, platform_entries(**menu), where,
                                                menus->chooser(*menu, (*w)->label));
         if (!shown) return Answer::error(shown.error());
-        menus->keep_popup(*menu);
+        menus->keep_popup(*menu, c.webview);
         return Answer::json(nullptr);
     });
     // This desktop has no application-wide menu bar: the application's menu is every window's bar.

@@ -13,7 +13,15 @@ PageTrayIcon::~PageTrayIcon() {
     if (!app_alive.expired()) app.tray_icons().remove(id);
 }
 
-void PageMenus::keep_popup(std::shared_ptr<MenuNode> menu) { popup_ = std::move(menu); }
+void PageMenus::keep_popup(std::shared_ptr<MenuNode> menu, std::string owner) {
+    popup_ = std::move(menu);
+    popup_owner_ = std::move(owner);
+}
+
+void PageMenus::forget_webview(const std::string& webview) {
+    if (popup_owner_ == webview) popup_.reset();
+    window_menus_.erase(app_.window_of(webview));
+}
 
 std::expected<void, std::string> PageMenus::set_window_menu(const std::string& label, std::shared_ptr<MenuNode> menu) {
     auto* w = app_.window(label);

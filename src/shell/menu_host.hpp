@@ -42,7 +42,9 @@ public:
     void add_tray(const std::shared_ptr<PageTrayIcon>& icon);
     // Keeps the menu popped up last (one is open at a time), so a choice in it counts even when
     // the page has closed its id meanwhile.
-    void keep_popup(std::shared_ptr<MenuNode> menu);
+    void keep_popup(std::shared_ptr<MenuNode> menu, std::string owner);
+    // Lets go of what the web view's page made: its pop-up and the bars of its window.
+    void forget_webview(const std::string& webview);
     [[nodiscard]] std::size_t tray_count(const std::string& owner);
     // The page `owner`'s live tray icon with this id, if any.
     std::shared_ptr<PageTrayIcon> find_tray(const std::string& owner, const std::string& id);
@@ -61,6 +63,7 @@ private:
     std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> window_menus_;
     std::vector<std::weak_ptr<PageTrayIcon>> trays_;
     std::shared_ptr<MenuNode> popup_;
+    std::string popup_owner_;
 };
 
 // The page's JSON of a tray icon event: {type, id, position, rect: {position, size}} with, for
