@@ -221,6 +221,13 @@ Answer Bridge::fetch(const std::string& webview, const OriginClass& origin, cons
 void Bridge::webview_destroyed(const std::string& webview) {
     ChannelCache::instance().drop(webview);
     events_.forget_webview(webview);
+    // Released here, on the main thread, once the table's lock is free.
+    auto released = resources_.take_all(webview);
+    for (const auto& handler : webview_destroyed_handlers_) handler(webview);
+}
+
+void Bridge::add_webview_destroyed_handler(std::function<void(const std::string&)> handler) {
+    webview_destroyed_handlers_.push_back(std::move(handler));
 }
 
 void Bridge::evaluate(const std::string& webview, std::string script) {

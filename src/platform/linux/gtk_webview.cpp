@@ -159,6 +159,17 @@ std::string GtkWebViewImpl::url() const {
     return uri ? uri : "";
 }
 
+std::expected<Bounds, std::string> GtkWebViewImpl::bounds() const {
+    if (!view_) return std::unexpected("the web view is gone");
+    auto* widget = GTK_WIDGET(view_);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    int x = 0, y = 0;
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); top && top != widget)
+        gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    return Bounds{{x * scale, y * scale}, {gtk_widget_get_allocated_width(widget) * scale,
+                                         gtk_widget_get_allocated_height(widget) * scale}};
+}
+
 void GtkWebViewImpl::emit(WebViewEvent event) {
     if (on_event_) on_event_(event);
 }
