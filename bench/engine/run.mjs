@@ -81,17 +81,19 @@ async function cpuTicks(pid) {
   const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return Number(f[11]) + Number(f[12]);
 }
-// Context switches of all of a process's threads: how often it woke up.
+// Context switches of each of a process's threads, by thread id: how often it woke up.
 async function switches(pid) {
-  let n = 0;
+  const by = new Map();
   for (const t of await readdir(`/proc/${pid}/task`)) {
     try {
       const s = await readFile(`/proc/${pid}/task/${t}/status`, 'utf8');
-      n += Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(s)[1]) + Number(/nonvoluntary_ctxt_switches:\s+(\d+)/.exec(s)[1]);
+      by.set(t, Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(s)[1]) + Number(/nonvoluntary_ctxt_switches:\s+(\d+)/.exec(s)[1]));
     } catch { /* thread gone */ }
   }
-  return n;
+  return by;
 }
+// Wake-ups between two readings, over the threads present in both.
+const wakeups = (before, after) => [...after].reduce((n, [t, c]) => n + (before.has(t) ? c - before.get(t) : c), 0);
 const statusKiB = async (pid, field) => Number(new RegExp(`^${field}:\\s+(\\d+)`, 'm').exec(await readFile(`/proc/${pid}/status`, 'utf8'))[1]);
 
 // ---- one process on the page ----------------------------------------------------------------
@@ -169,7 +171,7 @@ async function startRound(desktop, server, who, firstOnly = false) {
     const share = (i) => (after[i] - before[i]) / TICKS / seconds * 100;
     row.idle_host_cpu_pct = share(0);
     row.idle_all_cpu_pct = pids.reduce((s, _, i) => s + share(i), 0);
-    row.idle_host_wakeups_per_s = (await switches(proc.pid) - wakes) / seconds;
+    row.idle_host_wakeups_per_s = wakeups(wakes, await switches(proc.pid)) / seconds;
     for (const [step, m] of Object.entries(mem)) {
       const label = { load: 'load', calls1: `${CALLS[0] / 1000}k`, calls2: `${CALLS[1] / 1000}k` }[step];
       row[`pss_${label}_MiB`] = m.total;
