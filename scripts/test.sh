@@ -15,8 +15,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 bui
 
 # What worker threads do (answer, emit, send on page channels) under ThreadSanitizer.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j"$jobs" --target unit_tests
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/unit_tests --gtest_brief=1 --gtest_filter='Threads.*'
+cmake --build --preset tsan -j"$jobs" --target thread_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/thread_tests --gtest_brief=1 --gtest_filter='Threads.*'
 
 # What ships: the release program, checked for test instruments.
 cmake --preset release >/dev/null
