@@ -16,7 +16,7 @@ namespace {
 
 #ifdef KELVARO_TEST_HOOKS
 // Test builds with KELVARO_TEST_INSTRUMENTS: the end-to-end tests read back what the dialog
-// really shows, which common controls drew it, and a point on its link to click.
+// really shows, which common controls drew it, and points on its link and its OK button to click.
 BOOL CALLBACK find_link(HWND child, LPARAM out) {
     wchar_t name[32] = {};
     GetClassNameW(child, name, 32);
@@ -61,6 +61,11 @@ void report(HWND dialog, const std::wstring& content) {
                 break;
             }
         }
+    }
+    if (HWND ok = GetDlgItem(dialog, IDOK)) {
+        RECT r{};
+        GetWindowRect(ok, &r);
+        std::printf("notice-ok-at: %ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
     std::fflush(stdout);
 }

@@ -47,15 +47,16 @@ test('without the runtime: the notice titled "Error" with its texts, a link that
 
   const program = start(t);
   const dialog = await desktop.waitForWindow(['--onlyvisible', '--name', '^Error$'], 60000);
-  await waitFor('the notice report', () => /^notice-link-at: /m.test(lines(program.stdout)), 15000);
+  await waitFor('the notice report', () => /^notice-ok-at: /m.test(lines(program.stdout)), 15000);
   const out = lines(program.stdout);
   assert.match(out, /^notice-title: Error$/m);
   assert.equal(out.match(/^notice-content: (.*)$/m)[1],
     'Could not find the WebView2 Runtime.\\n\\nMake sure it is installed or download it from '
     + '<a href="https://developer.microsoft.com/microsoft-edge/webview2/">https://developer.microsoft.com/microsoft-edge/webview2/</a>'
     + '\\n\\nYou may have it installed on another user account, but it is not available for this one.\\n');
-  // The manifest's common controls 6, from the side-by-side store, not the system's version 5.
-  assert.match(out, /^notice-comctl32: 6\.\d+ .*winsxs.*comctl32\.dll$/im);
+  // The manifest's common controls 6, loaded from the side-by-side store rather than the system
+  // folder's version 5. (Wine's copy reports 5.81 from DllGetVersion whichever it is; Windows 6.x.)
+  assert.match(out, /^notice-comctl32: \d+\.\d+ .*\\winsxs\\[^\\]*common-controls_6595b64144ccf1df_6\.0\.[^\\]*\\comctl32\.dll$/im);
 
   const [x, y] = out.match(/^notice-link-at: (-?\d+) (-?\d+)$/m).slice(1);
   await desktop.run('xdotool', ['mousemove', '--sync', x, y]);
@@ -65,9 +66,10 @@ test('without the runtime: the notice titled "Error" with its texts, a link that
   await sleep(300);
   assert.ok((await desktop.search(['--onlyvisible', '--name', '^Error$'])).includes(dialog), 'the notice stays open');
 
-  // OK (Return; Wine's task dialog does not take Escape).
-  await desktop.run('xdotool', ['windowfocus', '--sync', dialog]);
-  await desktop.run('xdotool', ['key', 'Return']);
+  // OK (Wine's task dialog does not take Escape).
+  const [okX, okY] = out.match(/^notice-ok-at: (-?\d+) (-?\d+)$/m).slice(1);
+  await desktop.run('xdotool', ['mousemove', '--sync', okX, okY]);
+  await desktop.run('xdotool', ['click', '1']);
   const exit = await program.waitExit(30000);
   assert.equal(exit.code, 101);
   assert.match(lines(exit.stderr), /^Failed to setup app: Could not find the webview runtime, make sure it is installed$/m);
