@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libidn2-dev libicu-dev libpng-dev
+  nlohmann-json3-dev libicu-dev libpng-dev unicode-data unicode-idna
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   clang libclang-rt-14-dev clang-19 libclang-rt-19-dev

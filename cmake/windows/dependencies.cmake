@@ -1,5 +1,5 @@
 # What a cross build for Windows takes from the build machine, and what it cannot: Debian has
-# nlohmann/json as headers only (usable as they are), no libpng and no ICU for MinGW.
+# nlohmann/json as headers only (usable as they are) and no libpng for MinGW.
 
 # nlohmann/json: an include folder that holds only the library, so that /usr/include itself never
 # reaches the cross compiler.
@@ -20,9 +20,3 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/tools/png2rgba.cpp
   COMMENT "Building png2rgba for the build machine")
 add_custom_target(kelvaro_host_png2rgba DEPENDS ${KELVARO_HOST_PNG2RGBA})
-
-# Until the Unicode tables of our own replace ICU, the Windows build handles ASCII domains only
-# and takes the letter-or-digit test of event names from the ASCII range.
-add_library(kelvaro_unicode_stand_in INTERFACE)
-target_include_directories(kelvaro_unicode_stand_in INTERFACE ${CMAKE_CURRENT_LIST_DIR}/unicode-stand-in)
-set(KELVARO_IDNA_STAND_IN ${CMAKE_CURRENT_LIST_DIR}/unicode-stand-in/idna_ascii.cpp)
