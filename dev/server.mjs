@@ -1,4 +1,6 @@
-// The development page server: serves the demo page (or test pages) at http://127.0.0.1:9003/chat.
+// The development page server: serves the demo page (or test pages) at http://127.0.0.1:9003/chat
+// and the built page client library (client/dist, made by scripts/build-client.sh) under /client/,
+// so a page does `import { window } from '/client/index.js'`.
 // As a module it gives the end-to-end tests the same server with their own pages and a report sink:
 // a page POSTs JSON to /report and the test awaits it with `nextReport()`.
 import http from 'node:http';
@@ -7,6 +9,20 @@ import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
 export const DEFAULT_PORT = 9003;
+export const CLIENT_DIST = fileURLToPath(new URL('../client/dist/', import.meta.url));
+
+// The library's build is one flat folder: a name of plain characters, nothing that leaves it.
+const clientTypes = { '.js': 'text/javascript; charset=utf-8', '.ts': 'text/plain; charset=utf-8', '.map': 'application/json' };
+async function clientFile(pathname) {
+  const name = /^\/client\/([A-Za-z0-9_-][A-Za-z0-9._-]*)$/.exec(pathname)?.[1];
+  const type = name && clientTypes[path.extname(name)];
+  if (!type) return undefined;
+  try {
+    return { type, body: await readFile(path.join(CLIENT_DIST, name)) };
+  } catch {
+    return undefined;
+  }
+}
 
 export async function startPageServer({ host = '127.0.0.1', port = DEFAULT_PORT, pages = {}, headers = {}, waitMs = 0 } = {}) {
   const reports = [];
@@ -26,6 +42,13 @@ export async function startPageServer({ host = '127.0.0.1', port = DEFAULT_PORT,
       return;
     }
     const page = pages[url.pathname];
+    if (page === undefined && req.method === 'GET' && url.pathname.startsWith('/client/')) {
+      const file = await clientFile(url.pathname);
+      if (file) {
+        res.writeHead(200, { 'Content-Type': file.type, 'Cache-Control': 'no-store' }).end(file.body);
+        return;
+      }
+    }
     if (page === undefined) {
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$(nproc)"
+scripts/build-client.sh --build-only
 
 node dev/server.mjs &
 server=$!

@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   clang libclang-rt-14-dev clang-19 libclang-rt-19-dev
   xvfb xauth xdotool x11-utils wmctrl imagemagick trayer openbox
+  x11-xserver-utils
   dbus dbus-bin dbus-x11 libglib2.0-bin python3 python3-gi gir1.2-gtk-3.0
   xdg-utils desktop-file-utils
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 wine

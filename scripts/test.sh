@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests (also under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer), the release program's
-# check, the Windows build's tests under Wine, a short fuzzing run, URL conformance, end-to-end
-# tests on a private desktop.
+# check, the Windows build's tests under Wine, a short fuzzing run, the page client library's checks,
+# URL conformance, end-to-end tests on a private desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -32,6 +32,9 @@ ctest --preset windows
 
 # The fuzz targets over their seeds and briefly beyond.
 scripts/fuzz-smoke.sh
+
+# The page client library: build, type check, unit tests. The end-to-end tests serve its build.
+scripts/build-client.sh
 
 # Everything, on the development build, ending with ctest's summary.
 cmake --preset dev >/dev/null

@@ -141,21 +141,19 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
     try {
         switch (answer.kind) {
             case Answer::Kind::Error:
-                script = run_callback_script(to.error, write_value(answer.data));
+                script = callback_value_script(to.error, std::move(answer.data));
                 break;
             case Answer::Kind::Json:
                 if (to.channel_allowed && !answer.data.empty() && (answer.data.front() == '{' || answer.data.front() == '['))
                     script = callback_channel_script(webview, to.callback, Body::json(std::move(answer.data)));
                 else
-                    script = run_callback_script(to.callback, write_value(answer.data));
+                    script = callback_value_script(to.callback, std::move(answer.data));
                 break;
             case Answer::Kind::Bytes:
                 if (to.channel_allowed) {
                     script = callback_channel_script(webview, to.callback, Body::bytes(std::move(answer.data)));
                 } else {
-                    nlohmann::json numbers = nlohmann::json::array();
-                    for (unsigned char c : answer.data) numbers.push_back(c);
-                    script = run_callback_script(to.callback, numbers.dump());
+                    script = callback_byte_array_script(to.callback, std::move(answer.data));
                 }
                 break;
         }
@@ -221,6 +219,13 @@ Answer Bridge::fetch(const std::string& webview, const OriginClass& origin, cons
 void Bridge::webview_destroyed(const std::string& webview) {
     ChannelCache::instance().drop(webview);
     events_.forget_webview(webview);
+    // Released here, on the main thread, once the table's lock is free.
+    auto released = resources_.take_all(webview);
+    for (const auto& handler : webview_destroyed_handlers_) handler(webview);
+}
+
+void Bridge::add_webview_destroyed_handler(std::function<void(const std::string&)> handler) {
+    webview_destroyed_handlers_.push_back(std::move(handler));
 }
 
 void Bridge::evaluate(const std::string& webview, std::string script) {

@@ -15,6 +15,7 @@
 #include "bridge/events.hpp"
 #include "bridge/permission_check.hpp"
 #include "bridge/request.hpp"
+#include "bridge/resources.hpp"
 #include "platform/webview.hpp"
 #include "support/task_runner.hpp"
 #include "support/url/url.hpp"
@@ -37,8 +38,11 @@ public:
     void handle_scheme_request(const std::string& webview, platform::HttpRequest request, platform::Responder respond);
     // A string posted through the message channel by the document at `source_url`.
     void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
-    // Forgets what belongs to web view `webview` (cached bodies, page listeners): it is gone.
+    // Forgets what belongs to web view `webview` (cached bodies, page listeners, resources, what
+    // the groups keep for it): it is gone.
     void webview_destroyed(const std::string& webview);
+    // Before any web view exists: `handler` runs in webview_destroyed for what a group keeps itself.
+    void add_webview_destroyed_handler(std::function<void(const std::string& webview)> handler);
     // Finishes the worker tasks and stops the workers; later asynchronous calls are not answered.
     // Before the windows and channels go.
     void shutdown();
@@ -53,6 +57,8 @@ public:
     std::shared_ptr<PageChannel> page_channel(const std::string& webview, std::uint32_t id);
     // Any thread: the page's event listeners and the emitter, delivering through evaluate().
     Events& events() { return events_; }
+    // Any thread: the objects pages hold by number.
+    ResourceTable& resources() { return resources_; }
 
     // Any thread: whether `url` counts as the application's own content.
     [[nodiscard]] OriginClass origin_class(std::string_view url) const;
@@ -82,6 +88,8 @@ private:
     std::map<std::string, CommandGroup, std::less<>> groups_;
     std::vector<std::string> page_scripts_;
     Events events_;
+    ResourceTable resources_;
+    std::vector<std::function<void(const std::string&)>> webview_destroyed_handlers_;
     support::TaskRunner workers_;
     std::thread::id main_thread_ = std::this_thread::get_id();
     std::optional<std::pair<std::string, OriginClass>> origin_memo_;  // main thread: the last caller's address and class

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/geometry.hpp"
+#include "platform/known_folders.hpp"
 #include "platform/scheme_registry.hpp"
 #include "platform/notifications.hpp"
 #include "platform/hotkeys.hpp"
@@ -78,6 +80,9 @@ public:
     virtual bool is_minimized() const = 0;
     // Maximises a window that is not maximised and restores one that is.
     virtual std::expected<void, std::string> toggle_maximize() = 0;
+    // The window's geometry, scale, theme and state flags as the OS reports them now; fails once the
+    // window is destroyed.
+    virtual std::expected<WindowInfo, std::string> info() const = 0;
     // Destroys the native window; a Destroyed event follows.
     virtual void destroy() = 0;
 };
@@ -123,6 +128,14 @@ public:
     virtual std::optional<std::string> local_app_data_folder() = 0;
     // The user's interface language as the OS names it ("vi-VN", "vi_VN.UTF-8", ...); empty if unknown.
     virtual std::string user_ui_language() = 0;
+
+    // The monitors in the OS's order, with the primary one marked; empty when the OS reports none.
+    virtual std::vector<Monitor> monitors() = 0;
+    // The mouse pointer's position on the screen.
+    virtual std::expected<Point, std::string> cursor_position() = 0;
+    // The folder as the OS names it for this user, or nothing when it names none (a user folder
+    // left unset, no session folder). Does not create it.
+    virtual std::optional<std::string> known_folder(KnownFolder folder) = 0;
 
     // Any thread: fills `out` from the OS's cryptographic random source.
     virtual std::expected<void, std::string> fill_random(std::span<std::byte> out) = 0;

@@ -1,12 +1,15 @@
 #pragma once
 // The web view part of the platform layer: what the program asks of any web engine.
 // Main thread only, except where a member says otherwise.
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/geometry.hpp"
 
 namespace kelvaro::platform {
 
@@ -96,6 +99,9 @@ public:
     virtual std::string url() const = 0;
     // Whether the page is still shown (window.close() removes it).
     virtual bool is_alive() const = 0;
+    // Where the view sits in its window's client area, and its size, in physical pixels; fails once
+    // the view is gone.
+    virtual std::expected<Bounds, std::string> bounds() const = 0;
 };
 
 // The texts of the notice shown when the web engine is missing.

@@ -178,7 +178,8 @@ export class Desktop {
       }
     }
     this.#procs = [];
-    if (this.dir) await rm(this.dir, { recursive: true, force: true });
+    // A killed program's web processes may still be writing their caches for a moment.
+    if (this.dir) await rm(this.dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 }
 

@@ -33,11 +33,26 @@ void FakeWindow::destroy() {
     handler({WindowEventKind::Destroyed});
 }
 
+std::expected<WindowInfo, std::string> FakeWindow::info() const {
+    if (destroyed) return std::unexpected("the window is destroyed");
+    WindowInfo info = state;
+    info.visible = visible;
+    info.focused = focused;
+    info.minimized = minimized;
+    info.maximized = maximized;
+    return info;
+}
+
 FakeWebView::FakeWebView(FakePlatform& p, WebViewOptions o) : platform(p), options(std::move(o)) {
     platform.webviews.push_back(this);
 }
 
 FakeWebView::~FakeWebView() { std::erase(platform.webviews, this); }
+
+std::expected<Bounds, std::string> FakeWebView::bounds() const {
+    if (!alive) return std::unexpected("the web view is gone");
+    return area;
+}
 
 void FakeWebView::evaluate_script(const std::string& script) { evaluated.push_back(script); }
 
@@ -103,6 +118,12 @@ std::expected<void, std::string> FakePlatform::fill_random(std::span<std::byte> 
     // Deterministic, distinct bytes: tests need repeatability, not secrecy.
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::byte(random_seed ^ i * 37);
     return {};
+}
+
+std::optional<std::string> FakePlatform::known_folder(KnownFolder folder) {
+    auto it = folders.find(folder);
+    if (it == folders.end()) return std::nullopt;
+    return it->second;
 }
 
 FakeWindow* FakePlatform::window_titled(const std::string& title) const {

@@ -30,6 +30,8 @@ public:
         return {};
     }
     void destroy() override;
+    // `state` with the flags this double keeps itself (visible, focused, minimised, maximised).
+    std::expected<WindowInfo, std::string> info() const override;
 
     // Delivers an event as the OS would.
     void emit(const WindowEvent& event) { on_event(event); }
@@ -39,6 +41,7 @@ public:
     WindowEventHandler on_event;
     bool visible, focused = false, minimized = false, maximized = false, destroyed = false;
     bool fail_show = false, fail_focus = false;
+    WindowInfo state;  // geometry, scale, theme and the remaining flags, as a test sets them
 };
 
 class FakeWebView final : public WebView {
@@ -48,11 +51,13 @@ public:
     void evaluate_script(const std::string& script) override;
     std::string url() const override { return options.url; }
     bool is_alive() const override { return alive; }
+    std::expected<Bounds, std::string> bounds() const override;
 
     FakePlatform& platform;
     WebViewOptions options;
     std::vector<std::string> evaluated;
     bool alive = true;
+    Bounds area{{0, 0}, {1280, 860}};
 };
 
 class FakePlatform final : public Platform {
@@ -73,6 +78,9 @@ public:
                                                                         const WebViewOptions& options) override;
     std::optional<std::string> local_app_data_folder() override { return app_data_folder; }
     std::string user_ui_language() override { return ui_language; }
+    std::vector<Monitor> monitors() override { return screens; }
+    std::expected<Point, std::string> cursor_position() override { return cursor; }
+    std::optional<std::string> known_folder(KnownFolder folder) override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     // The services are logged as "service <name>" when they are asked for.
     SchemeRegistry& scheme_registry() override { return service("scheme registry"), registry; }
@@ -101,6 +109,9 @@ public:
     std::function<void(FakePlatform&)> while_running;
     FakeNotifications notices;
     FakeHotKeys hot_keys;
+    std::vector<Monitor> screens;
+    Point cursor;
+    std::map<KnownFolder, std::string> folders;  // a folder not in the map is one the OS names none of
 
 private:
     void service(const char* name) {

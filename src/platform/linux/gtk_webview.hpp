@@ -17,6 +17,7 @@ public:
     void evaluate_script(const std::string& script) override;
     std::string url() const override;
     bool is_alive() const override { return view_ != nullptr; }
+    std::expected<Bounds, std::string> bounds() const override;
 
     // Main thread: the web view object that owns a WebKitWebView, or null (popups have none).
     static GtkWebViewImpl* from_view(WebKitWebView* view);

@@ -22,7 +22,10 @@ bool theme_is_dark(GtkSettings* settings) {
 }  // namespace
 
 GtkWindowImpl::GtkWindowImpl(const WindowOptions& o, WindowEventHandler on_event)
-    : widget_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), on_event_(std::move(on_event)) {
+    : widget_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      on_event_(std::move(on_event)),
+      maximizable_(o.maximizable),
+      minimizable_(o.minimizable) {
     auto* w = GTK_WINDOW(widget_);
     gtk_window_set_title(w, o.title.c_str());
     gtk_window_set_default_size(w, int(o.width), int(o.height));
@@ -105,6 +108,46 @@ std::expected<void, std::string> GtkWindowImpl::toggle_maximize() {
     if (gtk_window_is_maximized(GTK_WINDOW(widget_))) gtk_window_unmaximize(GTK_WINDOW(widget_));
     else gtk_window_maximize(GTK_WINDOW(widget_));
     return {};
+}
+
+std::expected<WindowInfo, std::string> GtkWindowImpl::info() const {
+    if (!widget_) return std::unexpected("the window is destroyed");
+    auto* w = GTK_WINDOW(widget_);
+    GdkWindow* gw = gtk_widget_get_window(widget_);
+    const int scale = gtk_widget_get_scale_factor(widget_);
+    WindowInfo info;
+    info.scale_factor = scale;
+    if (gw) {
+        // GDK speaks logical units; the client area is the GDK window, the frame is the window
+        // manager's.
+        int x = 0, y = 0;
+        gdk_window_get_origin(gw, &x, &y);
+        info.inner = {{x * scale, y * scale}, {gdk_window_get_width(gw) * scale, gdk_window_get_height(gw) * scale}};
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gw, &frame);
+        info.outer = {{frame.x * scale, frame.y * scale}, {frame.width * scale, frame.height * scale}};
+        const GdkWindowState state = gdk_window_get_state(gw);
+        info.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
+        info.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
+        info.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+        info.always_on_top = state & GDK_WINDOW_STATE_ABOVE;
+    } else {
+        // Never shown: where GTK will put it.
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(w, &x, &y);
+        gtk_window_get_size(w, &width, &height);
+        info.inner = info.outer = {{x * scale, y * scale}, {width * scale, height * scale}};
+    }
+    info.theme = dark_ ? Theme::Dark : Theme::Light;
+    info.focused = gtk_window_is_active(w);
+    info.visible = gtk_widget_get_visible(widget_);
+    info.decorated = gtk_window_get_decorated(w);
+    info.resizable = gtk_window_get_resizable(w);
+    info.maximizable = maximizable_;
+    info.minimizable = minimizable_;
+    info.closable = gtk_window_get_deletable(w);
+    info.enabled = gtk_widget_get_sensitive(widget_);
+    return info;
 }
 
 void GtkWindowImpl::destroy() {

@@ -16,6 +16,7 @@ public:
     std::string title() const override;
     bool is_minimized() const override;
     std::expected<void, std::string> toggle_maximize() override;
+    std::expected<WindowInfo, std::string> info() const override;
     void destroy() override;
 
     [[nodiscard]] GtkWidget* widget() const { return widget_; }
@@ -33,6 +34,8 @@ private:
     int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;  // logical units
     GtkSettings* settings_ = nullptr;  // outlives the window: its handlers are ours to disconnect
     bool dark_ = false;
+    // GTK keeps no such flags of its own: what the window was built with.
+    bool maximizable_ = true, minimizable_ = true;
 };
 
 }  // namespace kelvaro::platform::linux_backend

@@ -27,6 +27,10 @@ public:
                                                                         const WebViewOptions& options) override;
     std::optional<std::string> local_app_data_folder() override;
     std::string user_ui_language() override;
+    // gdk_screen.cpp
+    std::vector<Monitor> monitors() override;
+    std::expected<Point, std::string> cursor_position() override;
+    std::optional<std::string> known_folder(KnownFolder folder) override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     SchemeRegistry& scheme_registry() override { return scheme_registry_; }
     Notifications& notifications() override { return notifications_; }

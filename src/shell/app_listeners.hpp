@@ -1,0 +1,32 @@
+#pragma once
+// The page channels registered for application events, per web view and event name. Safe from any
+// thread. The host fires no application-level event on this desktop yet; the channels are kept so
+// a page's registration and removal behave as they will when it does.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/delivery.hpp"
+
+namespace kelvaro::shell {
+
+class AppListeners {
+public:
+    // A second registration of the same channel for the same event replaces the first.
+    void add(const std::string& webview, const std::string& event, std::shared_ptr<bridge::PageChannel> channel);
+    // An unknown pair is no error.
+    void remove(const std::string& webview, const std::string& event, std::uint32_t channel_id);
+    // Drops (and so ends) every channel of `webview`.
+    void forget_webview(const std::string& webview);
+    [[nodiscard]] std::size_t count(const std::string& webview, const std::string& event);
+
+private:
+    using Key = std::pair<std::string, std::string>;  // web view, event
+    std::mutex mutex_;
+    std::map<Key, std::vector<std::shared_ptr<bridge::PageChannel>>> channels_;
+};
+
+}  // namespace kelvaro::shell

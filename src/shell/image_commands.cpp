@@ -1,0 +1,98 @@
+// The image group: RGBA images held in the resource table.
+#include "bridge/bridge.hpp"
+#include "shell/core_groups.hpp"
+#include "shell/image.hpp"
+#include "support/json_reader.hpp"
+
+namespace kelvaro::shell {
+
+using bridge::Answer;
+using bridge::Invocation;
+
+std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, std::uint64_t width, std::uint64_t height) {
+    if (width == 0 || height == 0)
+        return std::unexpected("an image needs a positive width and height, not " + std::to_string(width) + "x" +
+                               std::to_string(height));
+    if (!rgba.is_array()) return std::unexpected("the RGBA data must be an array of bytes");
+    // Sizes of 32 bits each need up to 66 bits for the byte count.
+    const std::uint64_t have = rgba.size();
+    const unsigned __int128 needed = static_cast<unsigned __int128>(width) * height * 4;
+    if (have != needed) {
+        std::string digits;
+        for (auto n = needed; n; n /= 10) digits.insert(digits.begin(), char('0' + int(n % 10)));
+        return std::unexpected("the RGBA data has " + std::to_string(have) + " bytes, but a " + std::to_string(width) +
+                               "x" + std::to_string(height) + " image needs " + digits);
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(have);
+    for (std::size_t i = 0; i < have; ++i) {
+        const auto& v = rgba[i];
+        // Parsed text gives unsigned numbers, values built in C++ signed ones.
+        if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 255)
+            return std::unexpected("the RGBA data holds " + support::describe_json(v) + " at index " + std::to_string(i) +
+                                   ", but each byte is an integer from 0 to 255");
+        bytes.push_back(std::uint8_t(v.get<std::int64_t>()));
+    }
+    return Image(std::move(bytes), std::uint32_t(width), std::uint32_t(height));
+}
+
+namespace {
+
+std::expected<std::shared_ptr<Image>, Answer> image_arg(Invocation& c) {
+    auto rid = c.arg<bridge::ResourceId>("rid");
+    if (!rid) return std::unexpected(rid.error());
+    auto image = c.bridge.resources().get<Image>(c.webview, *rid);
+    if (!image) return std::unexpected(Answer::error(image.error()));
+    return *image;
+}
+
+}  // namespace
+
+bridge::CommandGroup image_group() {
+    bridge::CommandGroup g("image");
+    g.sync("new", [](Invocation& c) {
+        auto rgba = c.arg<nlohmann::json>("rgba");
+        if (!rgba) return rgba.error();
+        auto width = c.arg<std::uint32_t>("width");
+        if (!width) return width.error();
+        auto height = c.arg<std::uint32_t>("height");
+        if (!height) return height.error();
+        auto image = Image::from_json(*rgba, *width, *height);
+        if (!image) return Answer::error(image.error());
+        auto rid = c.bridge.resources().add(c.webview, std::make_shared<Image>(std::move(*image)));
+        if (!rid) return Answer::error(rid.error());
+        return Answer::json(*rid);
+    });
+    g.sync("rgba", [](Invocation& c) {
+        auto image = image_arg(c);
+        if (!image) return image.error();
+        return Answer::json((*image)->rgba());
+    });
+    g.sync("size", [](Invocation& c) {
+        auto image = image_arg(c);
+        if (!image) return image.error();
+        return Answer::json({{"width", (*image)->width()}, {"height", (*image)->height()}});
+    });
+    g.sync("from_bytes", [](Invocation&) {
+        return Answer::error("making an image from bytes needs ICO or PNG decoding support, which this program is built without");
+    });
+    g.sync("from_path", [](Invocation&) {
+        return Answer::error("making an image from a path needs ICO or PNG decoding support, which this program is built without");
+    });
+    return g;
+}
+
+bridge::CommandGroup resources_group() {
+    bridge::CommandGroup g("resources");
+    g.sync("close", [](Invocation& c) {
+        auto rid = c.arg<bridge::ResourceId>("rid");
+        if (!rid) return rid.error();
+        // Released here, on the main thread.
+        auto closed = c.bridge.resources().take(c.webview, *rid);
+        if (!closed) return Answer::error(closed.error());
+        return Answer::json(nullptr);
+    });
+    return g;
+}
+
+}  // namespace kelvaro::shell

@@ -1,0 +1,153 @@
+// The path group: path text by the rules of this desktop's OS, and the standard folders.
+#include <filesystem>
+#include <system_error>
+
+#include "shell/app.hpp"
+#include "shell/base_directory.hpp"
+#include "shell/core_groups.hpp"
+#include "shell/path_rules.hpp"
+
+namespace kelvaro::shell {
+
+using bridge::Answer;
+using bridge::Invocation;
+using platform::KnownFolder;
+
+namespace {
+
+constexpr const char* base_directory_names[] = {
+    "Audio",     "Cache",  "Config",    "Data",         "LocalData", "Document", "Download",   "Picture",
+    "Public",    "Video",  "Resource",  "Temp",         "AppConfig", "AppData",  "AppLocalData", "AppCache",
+    "AppLog",    "Desktop", "Executable", "Font",       "Home",      "Runtime",  "Template",
+};
+constexpr std::uint64_t base_directory_count = std::size(base_directory_names);
+
+struct Where {
+    KnownFolder folder;
+    const char* below = nullptr;  // "": the identifier; "logs": the identifier's logs folder
+};
+
+Where where(BaseDirectory d) {
+    switch (d) {
+        case BaseDirectory::Audio: return {KnownFolder::Audio};
+        case BaseDirectory::Cache: return {KnownFolder::Cache};
+        case BaseDirectory::Config: return {KnownFolder::Config};
+        case BaseDirectory::Data: return {KnownFolder::Data};
+        case BaseDirectory::LocalData: return {KnownFolder::LocalData};
+        case BaseDirectory::Document: return {KnownFolder::Document};
+        case BaseDirectory::Download: return {KnownFolder::Download};
+        case BaseDirectory::Picture: return {KnownFolder::Picture};
+        case BaseDirectory::Public: return {KnownFolder::Public};
+        case BaseDirectory::Video: return {KnownFolder::Video};
+        case BaseDirectory::Resource: return {KnownFolder::ProgramFolder};
+        case BaseDirectory::Temp: return {KnownFolder::Temp};
+        case BaseDirectory::AppConfig: return {KnownFolder::Config, ""};
+        case BaseDirectory::AppData: return {KnownFolder::Data, ""};
+        case BaseDirectory::AppLocalData: return {KnownFolder::LocalData, ""};
+        case BaseDirectory::AppCache: return {KnownFolder::Cache, ""};
+        case BaseDirectory::AppLog: return {KnownFolder::LocalData, "logs"};
+        case BaseDirectory::Desktop: return {KnownFolder::Desktop};
+        case BaseDirectory::Executable: return {KnownFolder::Executable};
+        case BaseDirectory::Font: return {KnownFolder::Font};
+        case BaseDirectory::Home: return {KnownFolder::Home};
+        case BaseDirectory::Runtime: return {KnownFolder::Runtime};
+        case BaseDirectory::Template: return {KnownFolder::Template};
+    }
+    return {KnownFolder::Home};
+}
+
+std::expected<std::string, Answer> path_arg(const Invocation& c) { return c.arg<std::string>("path"); }
+
+std::expected<std::vector<std::string>, Answer> paths_arg(const Invocation& c) {
+    auto value = c.arg<nlohmann::json>("paths");
+    if (!value) return std::unexpected(value.error());
+    if (!value->is_array()) return std::unexpected(c.invalid("paths", support::type_mismatch(*value, "a sequence")));
+    std::vector<std::string> paths;
+    for (const auto& v : *value) {
+        if (!v.is_string()) return std::unexpected(c.invalid("paths", support::type_mismatch(v, "a string")));
+        paths.push_back(v.get<std::string>());
+    }
+    return paths;
+}
+
+Answer text_answer(const std::expected<std::string, std::string>& r) {
+    return r ? Answer::json(*r) : Answer::error(r.error());
+}
+
+}  // namespace
+
+std::string base_directory_name(std::uint64_t number) {
+    if (number == 0 || number > base_directory_count) return std::to_string(number);
+    return base_directory_names[number - 1];
+}
+
+std::expected<std::string, std::string> resolve_base_directory(platform::Platform& platform, std::uint64_t number,
+                                                               const std::string& identifier) {
+    if (number == 0 || number > base_directory_count)
+        return std::unexpected("unknown base directory " + std::to_string(number) + ": the folders are numbered 1 to " +
+                               std::to_string(base_directory_count));
+    const auto w = where(BaseDirectory(number));
+    auto folder = platform.known_folder(w.folder);
+    if (!folder) return std::unexpected("unknown path: this desktop has no " + base_directory_name(number) + " folder");
+    if (!w.below) return *folder;
+    std::vector<std::string> parts{*folder, identifier};
+    if (*w.below) parts.emplace_back(w.below);
+    return path_rules::join(parts);
+}
+
+bridge::CommandGroup path_group(App& app) {
+    bridge::CommandGroup g("path");
+    g.sync("resolve_directory", [&app](Invocation& c) {
+        auto directory = c.arg<std::uint64_t>("directory");
+        if (!directory) return directory.error();
+        auto sub = c.optional_arg<std::string>("path");
+        if (!sub) return sub.error();
+        auto folder = resolve_base_directory(app.platform(), *directory, app.manifest().identifier);
+        if (!folder) return Answer::error(folder.error());
+        if (!*sub) return Answer::json(*folder);
+        return Answer::json(path_rules::join({*folder, **sub}));
+    });
+    g.sync("resolve", [](Invocation& c) {
+        auto paths = paths_arg(c);
+        if (!paths) return paths.error();
+        std::error_code error;
+        const auto cwd = std::filesystem::current_path(error);
+        if (error) return Answer::error("the program's working folder is unknown: " + error.message());
+        return Answer::json(path_rules::resolve(*paths, cwd.string()));
+    });
+    g.sync("join", [](Invocation& c) {
+        auto paths = paths_arg(c);
+        if (!paths) return paths.error();
+        return Answer::json(path_rules::join(*paths));
+    });
+    g.sync("normalize", [](Invocation& c) {
+        auto path = path_arg(c);
+        if (!path) return path.error();
+        return Answer::json(path_rules::normalize(*path));
+    });
+    g.sync("dirname", [](Invocation& c) {
+        auto path = path_arg(c);
+        if (!path) return path.error();
+        return text_answer(path_rules::dirname(*path));
+    });
+    g.sync("extname", [](Invocation& c) {
+        auto path = path_arg(c);
+        if (!path) return path.error();
+        return text_answer(path_rules::extname(*path));
+    });
+    g.sync("basename", [](Invocation& c) {
+        auto path = path_arg(c);
+        if (!path) return path.error();
+        auto ext = c.optional_arg<std::string>("ext");
+        if (!ext) return ext.error();
+        return text_answer(path_rules::basename(*path, ext->value_or("")));
+    });
+    g.sync("is_absolute", [](Invocation& c) {
+        auto path = path_arg(c);
+        if (!path) return path.error();
+        return Answer::json(path_rules::is_absolute(*path));
+    });
+    return g;
+}
+
+}  // namespace kelvaro::shell

@@ -1,0 +1,102 @@
+#include "shell/path_rules.hpp"
+
+namespace kelvaro::shell::path_rules {
+namespace {
+
+std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+// The path without trailing separators ("/" stays "/").
+std::string_view trim_end(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
+// The last segment of a path (after trimming), or empty for the root and "".
+std::string_view last_segment(std::string_view path) {
+    path = trim_end(path);
+    if (path == "/") return {};
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string normalize(std::string_view path) {
+    if (path.empty()) return ".";
+    const bool absolute = is_absolute(path);
+    const bool trailing = path.back() == '/';
+    std::vector<std::string_view> kept;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const auto segment = path.substr(start, end - start);
+        start = end + 1;
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") {
+            if (!kept.empty() && kept.back() != "..") kept.pop_back();
+            else if (!absolute) kept.push_back(segment);
+            continue;
+        }
+        kept.push_back(segment);
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i) out += '/';
+        out += kept[i];
+    }
+    if (out.empty()) return absolute ? "/" : (trailing ? "./" : ".");
+    if (trailing && out != "/") out += '/';
+    return out;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        if (!joined.empty()) joined += '/';
+        joined += part;
+    }
+    return normalize(joined);
+}
+
+std::string resolve(const std::vector<std::string>& parts, std::string_view base) {
+    std::string resolved;
+    for (auto it = parts.rbegin(); it != parts.rend() && !is_absolute(resolved); ++it) {
+        if (it->empty()) continue;
+        resolved = resolved.empty() ? *it : *it + "/" + resolved;
+    }
+    if (!is_absolute(resolved)) resolved = resolved.empty() ? std::string(base) : std::string(base) + "/" + resolved;
+    return std::string(trim_end(normalize(resolved)));
+}
+
+std::expected<std::string, std::string> dirname(std::string_view path) {
+    const auto trimmed = trim_end(path);
+    if (trimmed.empty() || trimmed == "/") return std::unexpected("the path " + quoted(path) + " has no parent folder");
+    auto slash = trimmed.rfind('/');
+    if (slash == std::string_view::npos) return std::string(".");
+    auto parent = trim_end(trimmed.substr(0, slash));
+    return std::string(parent.empty() ? "/" : parent);
+}
+
+std::expected<std::string, std::string> extname(std::string_view path) {
+    const auto name = last_segment(path);
+    const auto dot = name.rfind('.');
+    if (name == ".." || dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
+        return std::unexpected("the path " + quoted(path) + " has no extension");
+    return std::string(name.substr(dot + 1));
+}
+
+std::expected<std::string, std::string> basename(std::string_view path, std::string_view ext) {
+    auto name = last_segment(path);
+    if (name.empty() || name == "." || name == "..") return std::unexpected("the path " + quoted(path) + " has no base name");
+    if (!ext.empty()) {
+        const std::string suffix = ext.front() == '.' ? std::string(ext) : "." + std::string(ext);
+        if (name.size() > suffix.size() && name.ends_with(suffix)) name.remove_suffix(suffix.size());
+    }
+    return std::string(name);
+}
+
+}  // namespace kelvaro::shell::path_rules

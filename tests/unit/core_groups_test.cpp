@@ -1,0 +1,284 @@
+// The core command groups (app, window, webview, image, path, resources) through the bridge, on the
+// in-process platform, and the pure rules beneath them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge_fixture.hpp"
+#include "shell/base_directory.hpp"
+#include "shell/image.hpp"
+#include "shell/monitors.hpp"
+#include "shell/path_rules.hpp"
+
+using namespace kelvaro;
+using nlohmann::json;
+using platform::Bounds;
+using platform::KnownFolder;
+using platform::Monitor;
+
+namespace {
+
+// A call from the service page of the main web view: {true, result} or {false, error text}.
+struct Result {
+    bool ok;
+    json value;
+};
+
+class CoreGroups : public Routing {
+protected:
+    Result invoke(const std::string& group, const std::string& command, const json& args = json::object()) {
+        auto r = call(post("plugin%3A" + group + "%7C" + command, args.dump()));
+        EXPECT_TRUE(r) << group << "|" << command;
+        if (!r) return {false, nullptr};
+        return {header(*r, "Sash-Response") == "ok", json::parse(r->body)};
+    }
+    json ok(const std::string& group, const std::string& command, const json& args = json::object()) {
+        auto r = invoke(group, command, args);
+        EXPECT_TRUE(r.ok) << group << "|" << command << " " << args << ": " << r.value;
+        return r.value;
+    }
+    std::string error(const std::string& group, const std::string& command, const json& args = json::object()) {
+        auto r = invoke(group, command, args);
+        EXPECT_FALSE(r.ok) << group << "|" << command << " " << args << ": " << r.value;
+        return r.value.is_string() ? r.value.get<std::string>() : r.value.dump();
+    }
+    platform::testing::FakeWindow& window() { return *platform.windows.at(0); }
+};
+
+TEST(PathRules, PosixRules) {
+    using namespace shell::path_rules;
+    namespace rules = shell::path_rules;  // ::basename is the C library's
+    struct Case {
+        std::string path, normalized, dir, ext, base;
+    };
+    // "!" marks an error.
+    for (const auto& c : std::vector<Case>{
+             {"", ".", "!", "!", "!"},
+             {"/", "/", "!", "!", "!"},
+             {"//a//b/", "/a/b/", "//a", "!", "b"},
+             {"a", "a", ".", "!", "a"},
+             {"a/b/../../..", "..", "a/b/../..", "!", "!"},
+             {"/../x/./y.txt", "/x/y.txt", "/../x/.", "txt", "y.txt"},
+             {"./", "./", ".", "!", "!"},
+             {"dir/.profile", "dir/.profile", "dir", "!", ".profile"},
+             {"archive.tar.gz", "archive.tar.gz", ".", "gz", "archive.tar.gz"},
+             {"trailing.", "trailing.", ".", "!", "trailing."},
+             {"bài học/tệp.mp3", "bài học/tệp.mp3", "bài học", "mp3", "tệp.mp3"},
+         }) {
+        EXPECT_EQ(normalize(c.path), c.normalized) << c.path;
+        EXPECT_EQ(dirname(c.path).value_or("!"), c.dir) << c.path;
+        EXPECT_EQ(extname(c.path).value_or("!"), c.ext) << c.path;
+        EXPECT_EQ(rules::basename(c.path).value_or("!"), c.base) << c.path;
+    }
+    EXPECT_EQ(dirname("/").error(), R"(the path "/" has no parent folder)");
+    EXPECT_EQ(extname("a").error(), R"(the path "a" has no extension)");
+    EXPECT_EQ(rules::basename("..").error(), R"(the path ".." has no base name)");
+    EXPECT_EQ(*rules::basename("/a/b.txt", "txt"), "b");
+    EXPECT_EQ(*rules::basename("/a/b.txt", ".txt"), "b");
+    EXPECT_EQ(*rules::basename("/a/.txt", ".txt"), ".txt");  // nothing would be left
+    EXPECT_TRUE(is_absolute("/x"));
+    EXPECT_FALSE(is_absolute("x/"));
+
+    EXPECT_EQ(join({}), ".");
+    EXPECT_EQ(join({"a", "", "/b/", "../c"}), "a/c");
+    EXPECT_EQ(join({"/", "..", "etc"}), "/etc");
+    EXPECT_EQ(resolve({}, "/home/u"), "/home/u");
+    EXPECT_EQ(resolve({"a", "b/"}, "/home/u"), "/home/u/a/b");
+    EXPECT_EQ(resolve({"/x", "/y", "z", ""}, "/home/u"), "/y/z");
+    EXPECT_EQ(resolve({"../../../.."}, "/home/u"), "/");
+}
+
+TEST(Monitors, WhichMonitorAPointOrWindowIsOn) {
+    Monitor left{"left", {{0, 0}, {1600, 1000}}, {{0, 0}, {1600, 968}}, 1, true};
+    Monitor right{std::nullopt, {{1600, -200}, {1280, 1024}}, {{1600, -200}, {1280, 1024}}, 2, false};
+    const std::vector<Monitor> both{left, right};
+    auto name = [](const std::optional<Monitor>& m) { return m ? m->name.value_or("right") : "none"; };
+    EXPECT_EQ(name(shell::monitor_at(both, 0, 0)), "left");
+    EXPECT_EQ(name(shell::monitor_at(both, 1599.5, 999)), "left");
+    EXPECT_EQ(name(shell::monitor_at(both, 1600, -200)), "right");
+    EXPECT_EQ(name(shell::monitor_at(both, 100, -1)), "none");
+    EXPECT_EQ(name(shell::monitor_at(both, 2880, 0)), "none");
+    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{1000, 100}, {1000, 500}})), "left");   // 600 px against 400
+    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{1300, 100}, {1000, 500}})), "right");  // 300 against 700
+    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{-5000, 0}, {100, 100}})), "none");
+    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}})), "none");
+    EXPECT_EQ(name(shell::primary_monitor({right})), "none");
+    EXPECT_EQ(shell::monitor_json(right), json::parse(R"({"name":null,"size":{"width":1280,"height":1024},
+        "position":{"x":1600,"y":-200},"workArea":{"position":{"x":1600,"y":-200},"size":{"width":1280,"height":1024}},
+        "scaleFactor":2.0})"));
+}
+
+TEST_F(CoreGroups, WindowCommandsAnswerWhatThePlatformReports) {
+    platform.screens = {{"screen", {{0, 0}, {1600, 1000}}, {{0, 0}, {1600, 968}}, 1, true},
+                        {"side", {{1600, 0}, {800, 600}}, {{1600, 0}, {800, 600}}, 1.5, false}};
+    platform.cursor = {1700, 20};
+    auto& s = window().state;
+    s.inner = {{161, 90}, {1280, 860}};
+    s.outer = {{160, 70}, {1282, 881}};
+    s.scale_factor = 1;
+    s.theme = platform::Theme::Dark;
+    s.resizable = false;
+    s.always_on_top = true;
+    window().focused = true;
+    const json monitor = shell::monitor_json(platform.screens[0]);
+    struct Case {
+        std::string command;
+        json args, answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"get_all_windows", json::object(), {"main"}},
+             {"title", {{"label", "main"}}, "Kelvaro - Học tiếng Đức"},
+             {"inner_size", {{"label", "main"}}, {{"width", 1280}, {"height", 860}}},
+             {"outer_size", {{"label", "main"}}, {{"width", 1282}, {"height", 881}}},
+             {"inner_position", {{"label", "main"}}, {{"x", 161}, {"y", 90}}},
+             {"outer_position", {{"label", "main"}}, {{"x", 160}, {"y", 70}}},
+             {"scale_factor", {{"label", "main"}}, 1.0},
+             {"theme", {{"label", "main"}}, "dark"},
+             {"is_focused", {{"label", "main"}}, true},
+             {"is_maximized", {{"label", "main"}}, false},
+             {"is_visible", {{"label", "main"}}, true},
+             {"is_resizable", {{"label", "main"}}, false},
+             {"is_always_on_top", {{"label", "main"}}, true},
+             {"is_closable", {{"label", "main"}}, true},
+             {"current_monitor", {{"label", "main"}}, monitor},
+             {"primary_monitor", {{"label", "main"}}, monitor},
+             {"available_monitors", {{"label", "main"}}, {monitor, shell::monitor_json(platform.screens[1])}},
+             {"monitor_from_point", {{"label", "main"}, {"x", 1600}, {"y", 599.5}}, shell::monitor_json(platform.screens[1])},
+             {"monitor_from_point", {{"label", "main"}, {"x", -1}, {"y", 0}}, nullptr},
+             {"cursor_position", {{"label", "main"}}, {{"x", 1700}, {"y", 20}}},
+         }) {
+        EXPECT_EQ(ok("window", c.command, c.args), c.answer) << c.command;
+    }
+    window().state.theme.reset();
+    EXPECT_EQ(ok("window", "theme", {{"label", "main"}}), nullptr);
+    EXPECT_EQ(ok("window", "internal_toggle_maximize", {{"label", "main"}}), nullptr);
+    EXPECT_EQ(ok("window", "is_maximized", {{"label", "main"}}), true);
+
+    EXPECT_EQ(error("window", "inner_size", {{"label", "other"}}), "window not found");
+    EXPECT_EQ(error("window", "cursor_position", {{"label", "other"}}), "window not found");
+    EXPECT_EQ(error("window", "monitor_from_point", {{"label", "main"}, {"x", "1"}, {"y", 0}}),
+              "invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected f64");
+    EXPECT_EQ(error("window", "title", {{"label", 5}}),
+              "invalid args `label` for command `title`: invalid type: integer `5`, expected a string");
+}
+
+TEST_F(CoreGroups, WebviewCommands) {
+    view->area = {{0, 0}, {1280, 860}};
+    EXPECT_EQ(ok("webview", "get_all_webviews"), json::parse(R"([{"windowLabel":"main","label":"main"}])"));
+    EXPECT_EQ(ok("webview", "webview_position", {{"label", "main"}}), json::parse(R"({"x":0,"y":0})"));
+    EXPECT_EQ(ok("webview", "webview_size", {{"label", "main"}}), json::parse(R"({"width":1280,"height":860})"));
+    EXPECT_EQ(error("webview", "webview_size", {{"label", "nope"}}), "webview not found");
+}
+
+TEST_F(CoreGroups, ImagesLiveInTheResourceTableOfTheirWebView) {
+    const json pixels = {1, 2, 3, 4, 255, 0, 0, 255};
+    const auto first = ok("image", "new", {{"rgba", pixels}, {"width", 2}, {"height", 1}});
+    const auto second = ok("image", "new", {{"rgba", pixels}, {"width", 1}, {"height", 2}});
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(ok("image", "rgba", {{"rid", first}}), pixels);
+    EXPECT_EQ(ok("image", "size", {{"rid", second}}), json::parse(R"({"width":1,"height":2})"));
+
+    EXPECT_EQ(ok("resources", "close", {{"rid", first}}), nullptr);
+    for (const json& rid : {first, json(0), json(99)}) {
+        const std::string invalid = "The resource id " + rid.dump() + " is invalid.";
+        EXPECT_EQ(error("resources", "close", {{"rid", rid}}), invalid);
+        EXPECT_EQ(error("image", "size", {{"rid", rid}}), invalid);
+    }
+    // A closed id is never handed out again.
+    EXPECT_EQ(ok("image", "new", {{"rgba", pixels}, {"width", 2}, {"height", 1}}), 3);
+    EXPECT_EQ(error("resources", "close", {{"rid", -1}}),
+              "invalid args `rid` for command `close`: invalid value: integer `-1`, expected u64");
+
+    // Another web view cannot reach them; its own go with it.
+    auto& table = app->bridge().resources();
+    EXPECT_EQ(table.get<shell::Image>("other", 2).error(), "The resource id 2 is invalid.");
+    auto made = shell::Image::from_json(pixels, 2, 1);  // a value built in C++, not parsed
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(table.add("other", std::make_shared<shell::Image>(std::move(*made))));
+    EXPECT_EQ(error("image", "size", {{"rid", 4}}), "The resource id 4 is invalid.");
+    app->bridge().webview_destroyed("main");
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_TRUE(table.get<shell::Image>("other", 4));
+}
+
+TEST(Image, SizesAndBytesAreChecked) {
+    struct Case {
+        json rgba;
+        std::uint64_t width, height;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {json::array({0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}), 2, 2, "the RGBA data has 12 bytes, but a 2x2 image needs 16"},
+             {json::array(), 0, 3, "an image needs a positive width and height, not 0x3"},
+             {json::array({0, 0, 0, 0}), 4294967295u, 4294967295u,
+              "the RGBA data has 4 bytes, but a 4294967295x4294967295 image needs 73786976260478468100"},
+             {json::array({0, 0, 256, 0}), 1, 1, "the RGBA data holds integer `256` at index 2, but each byte is an integer from 0 to 255"},
+             {json::array({0, -1, 0, 0}), 1, 1, "the RGBA data holds integer `-1` at index 1, but each byte is an integer from 0 to 255"},
+             {json::array({0, 0, 0, 0.5}), 1, 1, "the RGBA data holds floating point `0.5` at index 3, but each byte is an integer from 0 to 255"},
+             {"AAAA", 1, 1, "the RGBA data must be an array of bytes"},
+         }) {
+        auto image = shell::Image::from_json(c.rgba, c.width, c.height);
+        ASSERT_FALSE(image) << c.rgba;
+        EXPECT_EQ(image.error(), c.error);
+    }
+}
+
+TEST_F(CoreGroups, PathCommands) {
+    platform.folders = {{KnownFolder::Data, "/home/u/.local/share"}, {KnownFolder::Home, "/home/u"},
+                        {KnownFolder::Cache, "/home/u/.cache/"}};
+    struct Case {
+        std::string command;
+        json args, answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"resolve_directory", {{"directory", 21}}, "/home/u"},
+             {"resolve_directory", {{"directory", 21}, {"path", "bài/../tệp"}}, "/home/u/tệp"},
+             {"resolve_directory", {{"directory", 14}}, "/home/u/.local/share/app.kelvaro.desktop"},
+             {"resolve_directory", {{"directory", 16}, {"path", "x"}}, "/home/u/.cache/app.kelvaro.desktop/x"},
+             {"join", {{"paths", {"/a", "b", "../c"}}}, "/a/c"},
+             {"normalize", {{"path", "/a/./b/.."}}, "/a"},
+             {"dirname", {{"path", "/a/b"}}, "/a"},
+             {"extname", {{"path", "/a/b.txt"}}, "txt"},
+             {"basename", {{"path", "/a/b.txt"}, {"ext", "txt"}}, "b"},
+             {"is_absolute", {{"path", "a"}}, false},
+             {"resolve", {{"paths", {"/x", "y"}}}, "/x/y"},
+         }) {
+        EXPECT_EQ(ok("path", c.command, c.args), c.answer) << c.command << " " << c.args;
+    }
+    EXPECT_TRUE(ok("path", "resolve", {{"paths", {"y"}}}).get<std::string>().starts_with("/"));
+    EXPECT_EQ(error("path", "resolve_directory", {{"directory", 1}}), "unknown path: this desktop has no Audio folder");
+    EXPECT_EQ(error("path", "resolve_directory", {{"directory", 17}}), "unknown path: this desktop has no AppLog folder");
+    EXPECT_EQ(error("path", "resolve_directory", {{"directory", 24}}), "unknown base directory 24: the folders are numbered 1 to 23");
+    EXPECT_EQ(error("path", "dirname", {{"path", "/"}}), R"(the path "/" has no parent folder)");
+    EXPECT_EQ(error("path", "join", {{"paths", {"a", 1}}}),
+              "invalid args `paths` for command `join`: invalid type: integer `1`, expected a string");
+    EXPECT_EQ(error("path", "normalize"), "command normalize missing required key path");
+}
+
+TEST(BaseDirectory, AppFoldersSitBelowThePlatformFolders) {
+    platform::testing::FakePlatform platform;
+    platform.folders = {{KnownFolder::LocalData, "/d"}, {KnownFolder::Config, "/c"}, {KnownFolder::ProgramFolder, "/opt/k"}};
+    auto at = [&](int n) { return shell::resolve_base_directory(platform, n, "id").value_or("!"); };
+    EXPECT_EQ(at(13), "/c/id");
+    EXPECT_EQ(at(15), "/d/id");
+    EXPECT_EQ(at(17), "/d/id/logs");
+    EXPECT_EQ(at(11), "/opt/k");
+    EXPECT_EQ(at(0), "!");
+}
+
+TEST_F(CoreGroups, AppListenersGoWithTheirWebView) {
+    EXPECT_EQ(ok("app", "register_listener", {{"event", "ready"}, {"handler", "__CHANNEL__:7"}}), nullptr);
+    EXPECT_EQ(ok("app", "register_listener", {{"event", "ready"}, {"handler", "__CHANNEL__:7"}}), nullptr);
+    EXPECT_EQ(ok("app", "register_listener", {{"event", "ready"}, {"handler", "__CHANNEL__:8"}}), nullptr);
+    EXPECT_EQ(ok("app", "remove_listener", {{"event", "ready"}, {"channelId", 8}}), nullptr);
+    EXPECT_EQ(ok("app", "remove_listener", {{"event", "other"}, {"channelId", 1}}), nullptr);
+    EXPECT_EQ(error("app", "register_listener", {{"event", "ready"}, {"handler", "7"}}).rfind("invalid args `handler`", 0), 0u);
+    EXPECT_EQ(error("app", "register_listener", {{"event", "a b"}, {"handler", "__CHANNEL__:9"}}).rfind("invalid args `event`", 0), 0u);
+    // Channel 7 is still held: dropping it with the web view sends its end message.
+    view->evaluated.clear();
+    app->bridge().webview_destroyed("main");
+    platform.drain();
+    EXPECT_EQ(view->evaluated.size(), 1u);
+}
+
+}  // namespace
