@@ -157,4 +157,135 @@ TEST_F(Backend, CloseAsksAndDestroyReports) {
     EXPECT_EQ(window.title(), "Kelvaro - Học tiếng Đức");
 }
 
+// What the window reports of itself matches what Win32 says from outside, and follows its changes.
+TEST_F(Backend, WindowInfo) {
+    auto options = main_window_options();
+    options.focus = true;
+    auto made = platform.create_window(options, {});
+    ASSERT_TRUE(made) << made.error();
+    auto& window = static_cast<Win32Window&>(**made);
+    HWND hwnd = window.hwnd();
+    const int dpi = int(GetDpiForWindow(hwnd));
+
+    auto info = window.info();
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->inner.size, (Size{MulDiv(1280, dpi, 96), MulDiv(860, dpi, 96)}));
+    EXPECT_DOUBLE_EQ(info->scale_factor, dpi / 96.0);
+    RECT outer{};
+    GetWindowRect(hwnd, &outer);
+    EXPECT_EQ(info->outer, (Bounds{{int(outer.left), int(outer.top)}, {int(outer.right - outer.left), int(outer.bottom - outer.top)}}));
+    // The client area sits inside the frame.
+    EXPECT_GE(info->inner.position.x, info->outer.position.x);
+    EXPECT_GT(info->inner.position.y, info->outer.position.y);  // below the caption
+    EXPECT_LE(info->inner.position.x + info->inner.size.width, info->outer.position.x + info->outer.size.width);
+    EXPECT_TRUE(info->visible);
+    EXPECT_FALSE(info->maximized);
+    EXPECT_FALSE(info->minimized);
+    EXPECT_FALSE(info->fullscreen);
+    EXPECT_TRUE(info->decorated && info->resizable && info->maximizable && info->minimizable && info->closable);
+    EXPECT_TRUE(info->enabled);
+    EXPECT_FALSE(info->always_on_top);
+
+    ASSERT_TRUE(window.toggle_maximize());
+    EXPECT_TRUE(window.info()->maximized);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EXPECT_TRUE(window.info()->minimized);
+    EnableWindow(hwnd, FALSE);
+    EXPECT_FALSE(window.info()->enabled);
+    window.destroy();
+    EXPECT_FALSE(window.info());
+}
+
+TEST_F(Backend, WindowInfoFlagsFromTheOptions) {
+    auto options = main_window_options();
+    options.visible = false;
+    options.resizable = options.maximizable = options.closable = false;
+    options.always_on_top = true;
+    auto made = platform.create_window(options, {});
+    ASSERT_TRUE(made) << made.error();
+    auto info = (*made)->info();
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_FALSE(info->visible);
+    EXPECT_FALSE(info->resizable);
+    EXPECT_FALSE(info->maximizable);
+    EXPECT_TRUE(info->minimizable);
+    EXPECT_FALSE(info->closable);
+    EXPECT_TRUE(info->always_on_top);
+    EXPECT_FALSE(info->focused);
+
+    options = main_window_options();
+    options.decorations = false;
+    auto frameless = platform.create_window(options, {});
+    ASSERT_TRUE(frameless);
+    info = (*frameless)->info();
+    EXPECT_FALSE(info->decorated);
+    EXPECT_EQ(info->inner, info->outer);
+}
+
+// The theme is the user's apps setting; without one the OS says nothing.
+TEST_F(Backend, WindowThemeFromThePersonalisationSetting) {
+    constexpr wchar_t key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    DWORD saved = 0, size = sizeof saved;
+    const bool had = RegGetValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &saved, &size) == ERROR_SUCCESS;
+    const auto set = [&](DWORD light) {
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &light, sizeof light), ERROR_SUCCESS);
+    };
+    auto made = platform.create_window(main_window_options(), {});
+    ASSERT_TRUE(made);
+    auto& window = **made;
+
+    set(0);
+    EXPECT_EQ(window.info()->theme, Theme::Dark);
+    set(1);
+    EXPECT_EQ(window.info()->theme, Theme::Light);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme");
+    EXPECT_EQ(window.info()->theme, std::nullopt);
+    if (had) set(saved);
+}
+
+TEST_F(Backend, MonitorsAndThePointer) {
+    const auto monitors = platform.monitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_EQ(std::count_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }), 1);
+    for (const auto& m : monitors) {
+        EXPECT_TRUE(m.name && !m.name->empty());  // "\\.\DISPLAY1"
+        EXPECT_GT(m.bounds.size.width, 0);
+        EXPECT_GE(m.scale_factor, 1.0);
+        EXPECT_GE(m.work_area.position.x, m.bounds.position.x);
+        EXPECT_GE(m.work_area.position.y, m.bounds.position.y);
+        EXPECT_LE(m.work_area.size.width, m.bounds.size.width);
+        EXPECT_LE(m.work_area.size.height, m.bounds.size.height);
+    }
+    const auto& primary = *std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
+    EXPECT_EQ(primary.bounds.position, (Point{0, 0}));
+    EXPECT_EQ(primary.bounds.size, (Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+
+    ASSERT_TRUE(SetCursorPos(123, 234));
+    auto cursor = platform.cursor_position();
+    ASSERT_TRUE(cursor) << cursor.error();
+    EXPECT_EQ(*cursor, (Point{123, 234}));
+}
+
+TEST_F(Backend, KnownFolders) {
+    const auto folder = [&](KnownFolder f) { return platform.known_folder(f).value_or("!"); };
+    // Every folder the system has is a full path, without a trailing separator.
+    for (const auto f : {KnownFolder::Audio, KnownFolder::Cache, KnownFolder::Config, KnownFolder::Data,
+                         KnownFolder::LocalData, KnownFolder::Document, KnownFolder::Download, KnownFolder::Picture,
+                         KnownFolder::Public, KnownFolder::Video, KnownFolder::Desktop, KnownFolder::Font,
+                         KnownFolder::Home, KnownFolder::Template, KnownFolder::Temp, KnownFolder::ProgramFolder}) {
+        const auto path = folder(f);
+        EXPECT_EQ(path.substr(1, 2), ":\\") << int(f) << ": " << path;
+        EXPECT_FALSE(path.size() > 3 && path.ends_with("\\")) << int(f) << ": " << path;
+    }
+    EXPECT_EQ(folder(KnownFolder::Cache), *platform.local_app_data_folder());
+    EXPECT_EQ(folder(KnownFolder::LocalData), folder(KnownFolder::Cache));
+    EXPECT_EQ(folder(KnownFolder::Config), folder(KnownFolder::Data));
+    EXPECT_NE(folder(KnownFolder::Data), folder(KnownFolder::LocalData));  // roaming, not local
+    EXPECT_TRUE(folder(KnownFolder::Data).starts_with(folder(KnownFolder::Home))) << folder(KnownFolder::Data);
+    const auto program = *windows_backend::program_path();
+    EXPECT_EQ(folder(KnownFolder::ProgramFolder) + "\\windows_backend_tests.exe", program);
+    EXPECT_EQ(platform.known_folder(KnownFolder::Executable), std::nullopt);
+    EXPECT_EQ(platform.known_folder(KnownFolder::Runtime), std::nullopt);
+}
+
 }  // namespace

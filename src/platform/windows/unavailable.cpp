@@ -95,6 +95,9 @@ public:
     void evaluate_script(const std::string&) override {}
     std::string url() const override { return url_; }
     bool is_alive() const override { return false; }
+    std::expected<Bounds, std::string> bounds() const override {
+        return std::unexpected("the web view is " + std::string(not_available));
+    }
 
 private:
     std::string url_;

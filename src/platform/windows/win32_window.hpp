@@ -19,6 +19,7 @@ public:
     std::string title() const override;
     bool is_minimized() const override;
     std::expected<void, std::string> toggle_maximize() override;
+    std::expected<WindowInfo, std::string> info() const override;  // win32_geometry.cpp
     void destroy() override;
 
     HWND hwnd() const { return hwnd_; }

@@ -33,6 +33,9 @@ public:
     std::optional<std::string> local_app_data_folder() override;  // system.cpp
     std::string user_ui_language() override;                      // system.cpp
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;  // system.cpp
+    std::vector<Monitor> monitors() override;                                  // win32_geometry.cpp
+    std::expected<Point, std::string> cursor_position() override;              // win32_geometry.cpp
+    std::optional<std::string> known_folder(KnownFolder folder) override;      // known_folders.cpp
     SchemeRegistry& scheme_registry() override { return *scheme_registry_; }
     Notifications& notifications() override { return *notifications_; }
     HotKeys& hotkeys() override { return *hotkeys_; }

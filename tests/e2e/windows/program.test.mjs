@@ -75,7 +75,7 @@ test('without the runtime: the notice titled "Error" with its texts, a link that
   assert.match(lines(exit.stderr), /^Failed to setup app: Could not find the webview runtime, make sure it is installed$/m);
 });
 
-test('the main window: its title, 1280x860 client, 900x600 minimum, centred; closing it ends with 0', async (t) => {
+test('the main window: its title, 1280x860 client (also as it reports itself), 900x600 minimum, centred; closing it ends with 0', async (t) => {
   const program = start(t, { KELVARO_TEST_SKIP_WEBVIEW: '1' });
   const id = await desktop.waitForWindow(['--onlyvisible', '--name', '^Kelvaro - '], 60000);
   assert.equal(JSON.parse((await desktop.prop(id, '_NET_WM_NAME')).match(/= (".*")/)[1]), TITLE);
@@ -90,6 +90,12 @@ test('the main window: its title, 1280x860 client, 900x600 minimum, centred; clo
   const [wl, wt, wr, wb] = probe.work;
   assert.ok(Math.abs((left - wl) - (wr - right)) <= 1 && Math.abs((top - wt) - (wb - bottom)) <= 1,
     `centred: ${probe.outer} in ${probe.work}`);
+
+  // What the window says of itself, as the window group reads it: the same client size, shown,
+  // neither maximised nor minimised.
+  const infos = () => lines(program.stdout).split('\n').filter((l) => l.startsWith('{"window-info"')).map((l) => JSON.parse(l));
+  await waitFor('the window\'s own report', () => infos().length > 0, 15000);
+  assert.deepEqual(infos(), [{ 'window-info': 'main', inner: probe.client, scale, maximized: false, minimized: false, visible: true }]);
 
   await desktop.run('xdotool', ['windowfocus', '--sync', id]);
   await desktop.run('xdotool', ['key', 'alt+F4']);
