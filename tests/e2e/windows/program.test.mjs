@@ -93,7 +93,7 @@ test('the main window: its title, 1280x860 client (also as it reports itself), 9
 
   // What the window says of itself, as the window group reads it: the same client size, shown,
   // neither maximised nor minimised.
-  const infos = () => lines(program.stdout).split('\n').filter((l) => l.startsWith('{'))
+  const infos = () => lines(program.stdout).split('\n').filter((l) => l.startsWith('{') && l.endsWith('}'))
     .map((l) => JSON.parse(l)).filter((m) => m['window-info']);
   await waitFor('the window\'s own report', () => infos().length > 0, 15000);
   assert.deepEqual(infos(), [{ 'window-info': 'main', inner: probe.client, scale, maximized: false, minimized: false, visible: true }]);
