@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests (also under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer), the release program's
-# check, a short fuzzing run, the page client library's checks, URL conformance, end-to-end tests
-# on a private desktop.
+# check, the Windows build's tests under Wine, a short fuzzing run, the page client library's checks,
+# URL conformance, end-to-end tests on a private desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,6 +22,13 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/thread_tes
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
 scripts/check-release.sh build/release/kelvaro
+
+# The Windows build (MinGW-w64): its unit tests, the URL conformance, the backend's tests and the
+# program's end-to-end tests, all under Wine in a prepared prefix.
+scripts/wine-prefix.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$jobs"
+ctest --preset windows
 
 # The fuzz targets over their seeds and briefly beyond.
 scripts/fuzz-smoke.sh
