@@ -23,20 +23,31 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
 scripts/check-release.sh build/release/kelvaro
 
-# The Windows build (MinGW-w64): its unit tests, the URL conformance, the backend's tests and the
-# program's end-to-end tests, all under Wine in a prepared prefix.
-scripts/wine-prefix.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs"
-ctest --preset windows
-
 # The fuzz targets over their seeds and briefly beyond.
 scripts/fuzz-smoke.sh
 
 # The page client library: build, type check, unit tests. The end-to-end tests serve its build.
 scripts/build-client.sh
 
-# Everything, on the development build, ending with ctest's summary.
+# Everything, on the development build.
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
-ctest --preset dev
+
+# The Windows build (MinGW-w64) compiles at low priority while the development build's tests run
+# (its end-to-end tests mostly wait on their desktop). Its tests then run under Wine in a prepared
+# prefix: unit tests, URL conformance, the backend's tests, the program's end-to-end tests.
+scripts/wine-prefix.sh
+cmake --preset windows >/dev/null
+nice -n 15 cmake --build --preset windows -j"$jobs" >build/windows-build.log 2>&1 &
+windows_build=$!
+trap 'kill "$windows_build" 2>/dev/null || true' EXIT
+dev_status=0
+ctest --preset dev || dev_status=$?
+if ! wait "$windows_build"; then
+  tail -n 100 build/windows-build.log
+  echo "the Windows build failed (build/windows-build.log)" >&2
+  exit 1
+fi
+trap - EXIT
+ctest --preset windows
+exit "$dev_status"
