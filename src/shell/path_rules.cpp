@@ -7,7 +7,15 @@
 namespace kelvaro::shell::path_rules {
 namespace {
 
-std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string at -O2.
+std::string quoted(std::string_view path) {
+    std::string out;
+    out.reserve(path.size() + 2);
+    out += '"';
+    out += path;
+    out += '"';
+    return out;
+}
 
 // The path without trailing separators ("/" stays "/").
 std::string_view trim_end(std::string_view path) {
@@ -139,7 +147,9 @@ std::expected<std::string, std::string> basename(Flavour flavour, std::string_vi
     auto name = last_name(flavour, path);
     if (name.empty() || name == "." || name == "..") return std::unexpected("the path " + quoted(path) + " has no base name");
     if (!ext.empty()) {
-        const std::string suffix = ext.front() == '.' ? std::string(ext) : "." + std::string(ext);
+        std::string suffix;
+        if (ext.front() != '.') suffix += '.';
+        suffix += ext;
         const bool matches = flavour == Flavour::Windows ? ends_with_ignoring_ascii_case(name, suffix) : name.ends_with(suffix);
         if (name.size() > suffix.size() && matches) name.remove_suffix(suffix.size());
     }

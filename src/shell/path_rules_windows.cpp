@@ -72,12 +72,13 @@ Root parse_root(std::string_view path) {
     if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
         r.rooted = sep(2);
         r.length = r.rooted ? 3 : 2;
-        r.canonical = std::string(path.substr(0, 2)) + (r.rooted ? "\\" : "");
+        r.canonical = std::string(path.substr(0, 2));
+        if (r.rooted) r.canonical += '\\';
         return r;
     }
     if (sep(0)) {
         r.length = 1;
-        r.canonical = "\\";
+        r.canonical.assign(1, '\\');
         r.rooted = true;
     }
     return r;
