@@ -9,7 +9,8 @@
 
 namespace kelvaro::support {
 
-// Ill-formed UTF-8 in `utf8` names U+FFFD on Windows; elsewhere the bytes stand as they are.
+// Ill-formed UTF-8 in `utf8` names U+FFFD where paths are natively UTF-16 (Windows); elsewhere the
+// bytes stand as they are.
 [[nodiscard]] std::filesystem::path path_from_utf8(std::string_view utf8);
 // A path that holds a name which is not text (an unpaired UTF-16 surrogate on Windows, bytes that
 // are not UTF-8 elsewhere) gives U+FFFD in its place.
