@@ -23,10 +23,17 @@ endfunction()
 function(kelvaro_embed_png out_var namespace symbol input width height)
   get_filename_component(abs ${input} ABSOLUTE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
+  if(KELVARO_HOST_PNG2RGBA)  # a cross build: the tool is made for the build machine
+    set(tool ${KELVARO_HOST_PNG2RGBA})
+    set(tool_deps ${KELVARO_HOST_PNG2RGBA} kelvaro_host_png2rgba)
+  else()
+    set(tool kelvaro_png2rgba)
+    set(tool_deps kelvaro_png2rgba)
+  endif()
   add_custom_command(
     OUTPUT ${out}
-    COMMAND kelvaro_png2rgba ${abs} ${out} ${namespace} ${symbol} ${width} ${height}
-    DEPENDS ${abs} kelvaro_png2rgba
+    COMMAND ${tool} ${abs} ${out} ${namespace} ${symbol} ${width} ${height}
+    DEPENDS ${abs} ${tool_deps}
     COMMENT "Embedding ${input} as ${width}x${height} RGBA")
   set(${out_var} ${${out_var}} ${out} PARENT_SCOPE)
 endfunction()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libidn2-dev libicu-dev libpng-dev
+  nlohmann-json3-dev libicu-dev libpng-dev unicode-data unicode-idna
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   clang libclang-rt-14-dev clang-19 libclang-rt-19-dev
@@ -13,6 +13,7 @@ packages=(
   x11-xserver-utils
   dbus dbus-bin dbus-x11 libglib2.0-bin python3 python3-gi gir1.2-gtk-3.0
   xdg-utils desktop-file-utils
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 wine
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

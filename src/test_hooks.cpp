@@ -157,7 +157,20 @@ void install_instruments(shell::App& app) {
             for (int i = 1; i <= 5; ++i)
                 w->webview->evaluate_script("(window.__evalOrder = window.__evalOrder || []).push(" + std::to_string(i) + ");");
     });
-    app.add_window_created_handler([](const std::string& label) { print_line({{"window-created", label}}); });
+    app.add_window_created_handler([&app](const std::string& label) {
+        print_line({{"window-created", label}});
+        // What the window says of itself when it is made (the window group's view of it).
+        auto* w = app.window(label);
+        std::expected<platform::WindowInfo, std::string> info = std::unexpected(std::string("no such window"));
+        if (w) info = w->native->info();
+        if (!info) return print_line({{"window-info", label}, {"error", info.error()}});
+        print_line({{"window-info", label},
+                    {"inner", {info->inner.size.width, info->inner.size.height}},
+                    {"scale", info->scale_factor},
+                    {"maximized", info->maximized},
+                    {"minimized", info->minimized},
+                    {"visible", info->visible}});
+    });
     app.add_webview_event_handler([](const std::string& label, const platform::WebViewEvent& event) {
         print_line({{"event", event_name(event.kind)}, {"webview", label}, {"url", event.url}, {"paths", event.paths},
                     {"x", event.x}, {"y", event.y}});

@@ -141,21 +141,19 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
     try {
         switch (answer.kind) {
             case Answer::Kind::Error:
-                script = run_callback_script(to.error, write_value(answer.data));
+                script = callback_value_script(to.error, std::move(answer.data));
                 break;
             case Answer::Kind::Json:
                 if (to.channel_allowed && !answer.data.empty() && (answer.data.front() == '{' || answer.data.front() == '['))
                     script = callback_channel_script(webview, to.callback, Body::json(std::move(answer.data)));
                 else
-                    script = run_callback_script(to.callback, write_value(answer.data));
+                    script = callback_value_script(to.callback, std::move(answer.data));
                 break;
             case Answer::Kind::Bytes:
                 if (to.channel_allowed) {
                     script = callback_channel_script(webview, to.callback, Body::bytes(std::move(answer.data)));
                 } else {
-                    nlohmann::json numbers = nlohmann::json::array();
-                    for (unsigned char c : answer.data) numbers.push_back(c);
-                    script = run_callback_script(to.callback, numbers.dump());
+                    script = callback_byte_array_script(to.callback, std::move(answer.data));
                 }
                 break;
         }

@@ -1,5 +1,7 @@
 #include "bridge/delivery.hpp"
 
+#include <array>
+
 #include "bridge/fixed_names.hpp"
 #include "support/json_reader.hpp"
 
@@ -28,32 +30,76 @@ std::string deliver_script(const std::string& owner, std::uint32_t id, Body body
 
 }  // namespace
 
-std::string write_value(std::string_view json) {
-    if (json.size() <= json_parse_threshold || (json.front() != '{' && json.front() != '[')) return std::string(json);
-    std::string out = "JSON.parse('";
-    out.reserve(json.size() + json.size() / 16 + 16);
+namespace {
+
+// Appends the JSON text as script text to `out` (see write_value).
+void append_value(std::string& out, std::string_view json) {
+    if (json.size() <= json_parse_threshold || (json.front() != '{' && json.front() != '[')) {
+        out += json;
+        return;
+    }
+    const std::size_t start = out.size();
+    out.reserve(start + json.size() + json.size() / 16 + 16);
+    out += "JSON.parse('";
     for (char c : json) {
         if (c == '\\' || c == '\'') out += '\\';
         out += c;
     }
     out += "')";
-    if (out.size() >= script_size_limit) return std::string(json);
+    if (out.size() - start >= script_size_limit) out.replace(start, std::string::npos, json);
+}
+
+// Appends the bytes as a JSON array of numbers, "[1,255]".
+void append_byte_array(std::string& out, std::string_view bytes) {
+    static const auto numbers = [] {
+        std::array<std::string, 256> n;
+        for (int i = 0; i < 256; ++i) n[std::size_t(i)] = std::to_string(i);
+        return n;
+    }();
+    out.reserve(out.size() + bytes.size() * 4 + 2);
+    out += '[';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out += ',';
+        out += numbers[static_cast<unsigned char>(bytes[i])];
+    }
+    out += ']';
+}
+
+std::string callback_prefix(std::uint32_t id) { return bridge_object + ".runCallback(" + std::to_string(id) + ", "; }
+
+}  // namespace
+
+std::string write_value(std::string_view json) {
+    std::string out;
+    append_value(out, json);
     return out;
 }
 
 std::string write_bytes(std::string_view bytes) {
-    std::string out = "new Uint8Array([";
-    out.reserve(bytes.size() * 4 + 24);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out += ',';
-        out += std::to_string(static_cast<unsigned char>(bytes[i]));
-    }
-    out += "]).buffer";
+    std::string out = "new Uint8Array(";
+    append_byte_array(out, bytes);
+    out += ").buffer";
+    return out;
+}
+
+std::string callback_value_script(std::uint32_t id, std::string json) {
+    std::string out = callback_prefix(id);
+    append_value(out, json);
+    std::string().swap(json);  // the answer's text goes before the script is handed on
+    out += ')';
+    return out;
+}
+
+std::string callback_byte_array_script(std::uint32_t id, std::string bytes) {
+    std::string out = callback_prefix(id);
+    append_byte_array(out, bytes);
+    std::string().swap(bytes);
+    out += ')';
     return out;
 }
 
 std::string run_callback_script(std::uint32_t id, std::string_view value_script) {
-    std::string out = bridge_object + ".runCallback(" + std::to_string(id) + ", ";
+    std::string out = callback_prefix(id);
     out += value_script;
     out += ")";
     return out;

@@ -1,8 +1,5 @@
 #include "bridge/events.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -10,6 +7,8 @@
 #include "bridge/fixed_names.hpp"
 #include "bridge/scripts.hpp"
 #include "support/json_reader.hpp"
+#include "support/unicode/character.hpp"
+#include "support/url/utf8.hpp"
 
 namespace kelvaro::scripts {
 extern const std::string_view event_listen_js;
@@ -27,12 +26,6 @@ constexpr std::pair<std::string_view, Kind> kind_names[] = {
 
 bool has_label(Kind kind) { return kind != Kind::Any && kind != Kind::App; }
 
-bool letter_or_digit(UChar32 c) {
-    if (u_isUAlphabetic(c)) return true;
-    const auto type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
 // Host data reaches the page as JSON only; text that is not UTF-8 (a file name) is repaired.
 std::string to_json_text(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -41,14 +34,10 @@ std::string to_json_text(const nlohmann::json& value) {
 }  // namespace
 
 bool is_valid_event_name(std::string_view name) {
-    const auto* s = reinterpret_cast<const uint8_t*>(name.data());
-    const auto length = std::int32_t(name.size());
-    if (name.size() != std::size_t(length)) return false;
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return false;
-        if (c == '-' || c == '/' || c == ':' || c == '_' || letter_or_digit(c)) continue;
+    if (!support::url::detail::is_valid_utf8(name)) return false;
+    for (std::size_t i = 0; i < name.size();) {
+        const char32_t c = support::url::detail::next_code_point(name, i);
+        if (c == '-' || c == '/' || c == ':' || c == '_' || support::unicode::is_letter_or_digit(c)) continue;
         return false;
     }
     return true;

@@ -70,6 +70,9 @@ std::expected<std::vector<std::string>, Answer> paths_arg(const Invocation& c) {
     return paths;
 }
 
+// The path rules of the desktop the program runs on.
+path_rules::Flavour rules_of(App& app) { return path_rules::flavour_for(app.platform().os_name()); }
+
 Answer text_answer(const std::expected<std::string, std::string>& r) {
     return r ? Answer::json(*r) : Answer::error(r.error());
 }
@@ -92,12 +95,13 @@ std::expected<std::string, std::string> resolve_base_directory(platform::Platfor
     if (!w.below) return *folder;
     std::vector<std::string> parts{*folder, identifier};
     if (*w.below) parts.emplace_back(w.below);
-    return path_rules::join(parts);
+    return path_rules::join(path_rules::flavour_for(platform.os_name()), parts);
 }
 
 bridge::CommandGroup path_group(App& app) {
     bridge::CommandGroup g("path");
     g.sync("resolve_directory", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto directory = c.arg<std::uint64_t>("directory");
         if (!directory) return directory.error();
         auto sub = c.optional_arg<std::string>("path");
@@ -105,47 +109,56 @@ bridge::CommandGroup path_group(App& app) {
         auto folder = resolve_base_directory(app.platform(), *directory, app.manifest().identifier);
         if (!folder) return Answer::error(folder.error());
         if (!*sub) return Answer::json(*folder);
-        return Answer::json(path_rules::join({*folder, **sub}));
+        return Answer::json(path_rules::join(flavour, {*folder, **sub}));
     });
-    g.sync("resolve", [](Invocation& c) {
+    g.sync("resolve", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto paths = paths_arg(c);
         if (!paths) return paths.error();
         std::error_code error;
         const auto cwd = std::filesystem::current_path(error);
         if (error) return Answer::error("the program's working folder is unknown: " + error.message());
-        return Answer::json(path_rules::resolve(*paths, cwd.string()));
+        // The folder's name as UTF-8 (`string()` would use the ANSI code page on Windows).
+        const auto base = cwd.u8string();
+        return Answer::json(path_rules::resolve(flavour, *paths, std::string(base.begin(), base.end())));
     });
-    g.sync("join", [](Invocation& c) {
+    g.sync("join", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto paths = paths_arg(c);
         if (!paths) return paths.error();
-        return Answer::json(path_rules::join(*paths));
+        return Answer::json(path_rules::join(flavour, *paths));
     });
-    g.sync("normalize", [](Invocation& c) {
+    g.sync("normalize", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto path = path_arg(c);
         if (!path) return path.error();
-        return Answer::json(path_rules::normalize(*path));
+        return Answer::json(path_rules::normalize(flavour, *path));
     });
-    g.sync("dirname", [](Invocation& c) {
+    g.sync("dirname", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto path = path_arg(c);
         if (!path) return path.error();
-        return text_answer(path_rules::dirname(*path));
+        return text_answer(path_rules::dirname(flavour, *path));
     });
-    g.sync("extname", [](Invocation& c) {
+    g.sync("extname", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto path = path_arg(c);
         if (!path) return path.error();
-        return text_answer(path_rules::extname(*path));
+        return text_answer(path_rules::extname(flavour, *path));
     });
-    g.sync("basename", [](Invocation& c) {
+    g.sync("basename", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto path = path_arg(c);
         if (!path) return path.error();
         auto ext = c.optional_arg<std::string>("ext");
         if (!ext) return ext.error();
-        return text_answer(path_rules::basename(*path, ext->value_or("")));
+        return text_answer(path_rules::basename(flavour, *path, ext->value_or("")));
     });
-    g.sync("is_absolute", [](Invocation& c) {
+    g.sync("is_absolute", [&app](Invocation& c) {
+        const auto flavour = rules_of(app);
         auto path = path_arg(c);
         if (!path) return path.error();
-        return Answer::json(path_rules::is_absolute(*path));
+        return Answer::json(path_rules::is_absolute(flavour, *path));
     });
     return g;
 }

@@ -1,9 +1,21 @@
 #include "shell/path_rules.hpp"
 
+#include <optional>
+
+#include "shell/path_rules_windows.hpp"
+
 namespace kelvaro::shell::path_rules {
 namespace {
 
-std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string at -O2.
+std::string quoted(std::string_view path) {
+    std::string out;
+    out.reserve(path.size() + 2);
+    out += '"';
+    out += path;
+    out += '"';
+    return out;
+}
 
 // The path without trailing separators ("/" stays "/").
 std::string_view trim_end(std::string_view path) {
@@ -19,7 +31,7 @@ std::string_view last_segment(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+namespace posix {
 
 bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
@@ -72,29 +84,74 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view base
     return std::string(trim_end(normalize(resolved)));
 }
 
-std::expected<std::string, std::string> dirname(std::string_view path) {
+// Absent: the path has no parent folder.
+std::optional<std::string> dirname(std::string_view path) {
     const auto trimmed = trim_end(path);
-    if (trimmed.empty() || trimmed == "/") return std::unexpected("the path " + quoted(path) + " has no parent folder");
+    if (trimmed.empty() || trimmed == "/") return std::nullopt;
     auto slash = trimmed.rfind('/');
     if (slash == std::string_view::npos) return std::string(".");
     auto parent = trim_end(trimmed.substr(0, slash));
     return std::string(parent.empty() ? "/" : parent);
 }
 
-std::expected<std::string, std::string> extname(std::string_view path) {
-    const auto name = last_segment(path);
+}  // namespace posix
+
+std::string_view last_name(Flavour flavour, std::string_view path) {
+    return flavour == Flavour::Windows ? windows::last_name(path) : last_segment(path);
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    text = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if (lower(text[i]) != lower(suffix[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+Flavour flavour_for(std::string_view os_name) { return os_name == "windows" ? Flavour::Windows : Flavour::Posix; }
+
+bool is_absolute(Flavour flavour, std::string_view path) {
+    return flavour == Flavour::Windows ? windows::is_absolute(path) : posix::is_absolute(path);
+}
+
+std::string normalize(Flavour flavour, std::string_view path) {
+    return flavour == Flavour::Windows ? windows::normalize(path) : posix::normalize(path);
+}
+
+std::string join(Flavour flavour, const std::vector<std::string>& parts) {
+    return flavour == Flavour::Windows ? windows::join(parts) : posix::join(parts);
+}
+
+std::string resolve(Flavour flavour, const std::vector<std::string>& parts, std::string_view base) {
+    return flavour == Flavour::Windows ? windows::resolve(parts, base) : posix::resolve(parts, base);
+}
+
+std::expected<std::string, std::string> dirname(Flavour flavour, std::string_view path) {
+    auto parent = flavour == Flavour::Windows ? windows::dirname(path) : posix::dirname(path);
+    if (!parent) return std::unexpected("the path " + quoted(path) + " has no parent folder");
+    return *parent;
+}
+
+std::expected<std::string, std::string> extname(Flavour flavour, std::string_view path) {
+    const auto name = last_name(flavour, path);
     const auto dot = name.rfind('.');
     if (name == ".." || dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
         return std::unexpected("the path " + quoted(path) + " has no extension");
     return std::string(name.substr(dot + 1));
 }
 
-std::expected<std::string, std::string> basename(std::string_view path, std::string_view ext) {
-    auto name = last_segment(path);
+std::expected<std::string, std::string> basename(Flavour flavour, std::string_view path, std::string_view ext) {
+    auto name = last_name(flavour, path);
     if (name.empty() || name == "." || name == "..") return std::unexpected("the path " + quoted(path) + " has no base name");
     if (!ext.empty()) {
-        const std::string suffix = ext.front() == '.' ? std::string(ext) : "." + std::string(ext);
-        if (name.size() > suffix.size() && name.ends_with(suffix)) name.remove_suffix(suffix.size());
+        std::string suffix;
+        if (ext.front() != '.') suffix += '.';
+        suffix += ext;
+        const bool matches = flavour == Flavour::Windows ? ends_with_ignoring_ascii_case(name, suffix) : name.ends_with(suffix);
+        if (name.size() > suffix.size() && matches) name.remove_suffix(suffix.size());
     }
     return std::string(name);
 }

@@ -22,19 +22,35 @@ std::u16string utf8_to_utf16(std::string_view input) {
     return out;
 }
 
-std::optional<std::string> utf16_to_utf8(std::u16string_view input) {
-    std::string out;
+namespace {
+
+// UTF-8 of `input`; an unpaired surrogate ends the conversion (false) or becomes U+FFFD.
+bool convert_utf16(std::u16string_view input, std::string& out, bool replace) {
     out.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) {
         char32_t c = input[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= input.size() || input[i + 1] < 0xDC00 || input[i + 1] > 0xDFFF) return std::nullopt;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < input.size() && input[i + 1] >= 0xDC00 && input[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (input[++i] - 0xDC00);
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return std::nullopt;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            if (!replace) return false;
+            c = 0xFFFD;
         }
         url::detail::append_utf8(out, c);
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> utf16_to_utf8(std::u16string_view input) {
+    std::string out;
+    if (!convert_utf16(input, out, false)) return std::nullopt;
+    return out;
+}
+
+std::string utf16_to_utf8_replacing(std::u16string_view input) {
+    std::string out;
+    convert_utf16(input, out, true);
     return out;
 }
 

@@ -11,6 +11,8 @@ namespace kelvaro::support {
 [[nodiscard]] std::u16string utf8_to_utf16(std::string_view text);
 // Nothing when `text` holds an unpaired surrogate.
 [[nodiscard]] std::optional<std::string> utf16_to_utf8(std::u16string_view text);
+// An unpaired surrogate becomes U+FFFD.
+[[nodiscard]] std::string utf16_to_utf8_replacing(std::u16string_view text);
 
 // UTF-16LE bytes and back; an odd last byte is not read.
 [[nodiscard]] std::string utf16le_bytes(std::u16string_view text);

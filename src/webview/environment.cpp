@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/path.hpp"
 #include "support/url/url.hpp"
 
 namespace kelvaro::webview {
@@ -54,11 +55,11 @@ std::string language_tag(std::string_view os) {
 std::expected<std::string, std::string> prepare_user_data_folder(const std::optional<std::string>& base,
                                                                   std::string_view identifier) {
     if (!base || base->empty()) return std::string();
-    const auto folder = std::filesystem::path(*base) / std::string(identifier);
+    const auto folder = support::path_from_utf8(*base) / support::path_from_utf8(identifier);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(ec.message() + " (" + folder.string() + ")");
-    return folder.string();
+    if (ec) return std::unexpected(ec.message() + " (" + support::path_to_utf8(folder) + ")");
+    return support::path_to_utf8(folder);
 }
 
 std::expected<std::string, std::string> entry_page_url(const url::Url& page, std::string_view entry_url) {

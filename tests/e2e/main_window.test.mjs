@@ -64,10 +64,14 @@ async function mappedWhile(during) {
   let out = '';
   watcher.stdout.on('data', (d) => { out += d; });
   try {
-    const probe = spawn('xmessage', ['-name', 'probe', '-timeout', '1', 'probe'], { env, stdio: 'ignore' });
-    const probeGone = new Promise((resolve) => probe.on('exit', resolve));
-    await waitFor('the root window watcher to see the probe', () => /^MapNotify/m.test(out));
-    await probeGone;
+    // A probe mapped before the watcher listens goes unseen (a loaded machine starts xev late), so
+    // probes follow one another until the watcher reports one.
+    await waitFor('the root window watcher to see a probe', async () => {
+      const probe = spawn('xmessage', ['-name', 'probe', '-timeout', '1', 'probe'], { env, stdio: 'ignore' });
+      await new Promise((resolve) => probe.on('exit', resolve));
+      return /^MapNotify/m.test(out);
+    }, 30000, 0);
+    await sleep(300);  // the last probe's events reach the watcher before counting starts
     const from = out.length;
     await during();
     await sleep(300);  // the server's last events reach the watcher

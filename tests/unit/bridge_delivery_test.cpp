@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "bridge/delivery.hpp"
 
 using namespace kelvaro::bridge;
@@ -25,6 +27,20 @@ TEST(WriteValue, LargeObjectsAndArraysUseJsonParse) {
 TEST(WriteValue, BytesAndCallbacks) {
     EXPECT_EQ(write_bytes(std::string("\x01\xff", 2)), "new Uint8Array([1,255]).buffer");
     EXPECT_EQ(run_callback_script(5, "null"), "window.__SASH_BRIDGE__.runCallback(5, null)");
+}
+
+// The answer scripts written in one piece say what the composed ones say: the value as write_value
+// writes it, bytes as the array of numbers the JSON writer makes of them.
+TEST(WriteValue, OnePieceScriptsMatchTheComposedOnes) {
+    const std::string xs(10300, 'x');
+    for (const std::string& json : {std::string("null"), std::string(R"({"a":1})"), object_of(10241), R"([")" + xs + R"('\"\\"])",
+                                   "\"" + std::string(20000, 's') + "\""})
+        EXPECT_TRUE(callback_value_script(7, json) == run_callback_script(7, write_value(json))) << json.substr(0, 20);
+    for (const std::string& bytes : {std::string(), std::string("\x00\x01\x7f\x80\xff", 5), std::string(3000, '\x2a')}) {
+        nlohmann::json numbers = nlohmann::json::array();
+        for (unsigned char c : bytes) numbers.push_back(c);
+        EXPECT_EQ(callback_byte_array_script(7, bytes), run_callback_script(7, numbers.dump()));
+    }
 }
 
 bool fetched(const std::string& script) { return script.find("plugin:__sash_channel__|fetch") != std::string::npos; }

@@ -45,8 +45,16 @@ protected:
 };
 
 TEST(PathRules, PosixRules) {
-    using namespace shell::path_rules;
     namespace rules = shell::path_rules;  // ::basename is the C library's
+    const auto posix = rules::Flavour::Posix;
+    const auto normalize = [&](std::string_view p) { return rules::normalize(posix, p); };
+    const auto dirname = [&](std::string_view p) { return rules::dirname(posix, p); };
+    const auto extname = [&](std::string_view p) { return rules::extname(posix, p); };
+    const auto is_absolute = [&](std::string_view p) { return rules::is_absolute(posix, p); };
+    const auto join = [&](const std::vector<std::string>& parts) { return rules::join(posix, parts); };
+    const auto resolve = [&](const std::vector<std::string>& parts, std::string_view base) {
+        return rules::resolve(posix, parts, base);
+    };
     struct Case {
         std::string path, normalized, dir, ext, base;
     };
@@ -67,14 +75,14 @@ TEST(PathRules, PosixRules) {
         EXPECT_EQ(normalize(c.path), c.normalized) << c.path;
         EXPECT_EQ(dirname(c.path).value_or("!"), c.dir) << c.path;
         EXPECT_EQ(extname(c.path).value_or("!"), c.ext) << c.path;
-        EXPECT_EQ(rules::basename(c.path).value_or("!"), c.base) << c.path;
+        EXPECT_EQ(rules::basename(posix, c.path).value_or("!"), c.base) << c.path;
     }
     EXPECT_EQ(dirname("/").error(), R"(the path "/" has no parent folder)");
     EXPECT_EQ(extname("a").error(), R"(the path "a" has no extension)");
-    EXPECT_EQ(rules::basename("..").error(), R"(the path ".." has no base name)");
-    EXPECT_EQ(*rules::basename("/a/b.txt", "txt"), "b");
-    EXPECT_EQ(*rules::basename("/a/b.txt", ".txt"), "b");
-    EXPECT_EQ(*rules::basename("/a/.txt", ".txt"), ".txt");  // nothing would be left
+    EXPECT_EQ(rules::basename(posix, "..").error(), R"(the path ".." has no base name)");
+    EXPECT_EQ(*rules::basename(posix, "/a/b.txt", "txt"), "b");
+    EXPECT_EQ(*rules::basename(posix, "/a/b.txt", ".txt"), "b");
+    EXPECT_EQ(*rules::basename(posix, "/a/.txt", ".txt"), ".txt");  // nothing would be left
     EXPECT_TRUE(is_absolute("/x"));
     EXPECT_FALSE(is_absolute("x/"));
 
@@ -85,6 +93,74 @@ TEST(PathRules, PosixRules) {
     EXPECT_EQ(resolve({"a", "b/"}, "/home/u"), "/home/u/a/b");
     EXPECT_EQ(resolve({"/x", "/y", "z", ""}, "/home/u"), "/y/z");
     EXPECT_EQ(resolve({"../../../.."}, "/home/u"), "/");
+}
+
+TEST(PathRules, WindowsRules) {
+    namespace rules = shell::path_rules;
+    const auto windows = rules::flavour_for("windows");
+    ASSERT_EQ(windows, rules::Flavour::Windows);
+    EXPECT_EQ(rules::flavour_for("linux"), rules::Flavour::Posix);
+    struct Case {
+        std::string path, normalized, dir, ext, base;
+        bool absolute;
+    };
+    // "!" marks an error.
+    for (const auto& c : std::vector<Case>{
+             {"", ".", "!", "!", "!", false},
+             {R"(C:\)", R"(C:\)", "!", "!", "!", true},
+             {"c:/", R"(c:\)", "!", "!", "!", true},
+             {"C:", "C:", "!", "!", "!", false},
+             {R"(C:a\..\..\b)", R"(C:..\b)", R"(C:a\..\..)", "!", "b", false},
+             {R"(C:\a\..\..\b.txt)", R"(C:\b.txt)", R"(C:\a\..\..)", "txt", "b.txt", true},
+             {R"(C:\Users/u\\Tài liệu\bài.MP3)", R"(C:\Users\u\Tài liệu\bài.MP3)", R"(C:\Users/u\\Tài liệu)", "MP3", "bài.MP3", true},
+             {R"(C:\a)", R"(C:\a)", R"(C:\)", "!", "a", true},
+             {"C:x", "C:x", "C:", "!", "x", false},
+             {R"(\)", R"(\)", "!", "!", "!", true},
+             {R"(\a\b\)", R"(\a\b\)", R"(\a)", "!", "b", true},
+             {"/a/./b/../c", R"(\a\c)", "/a/./b/..", "!", "c", true},
+             {R"(a\b\..\..\..)", "..", R"(a\b\..\..)", "!", "!", false},
+             {R"(.\)", R"(.\)", ".", "!", "!", false},
+             {R"(\\server\share)", R"(\\server\share\)", "!", "!", "!", true},
+             {R"(\\server\share\..\x)", R"(\\server\share\x)", R"(\\server\share\..)", "!", "x", true},
+             {"//server/share/d/f.tar.gz", R"(\\server\share\d\f.tar.gz)", "//server/share/d", "gz", "f.tar.gz", true},
+             {R"(\\server)", R"(\\server\)", "!", "!", "!", true},
+             {R"(\\.\COM1)", R"(\\.\COM1\)", "!", "!", "!", true},
+             {R"(\\?\C:\a\..\b/c)", R"(\\?\C:\a\..\b/c)", R"(\\?\C:\a\..)", "!", "b/c", true},
+             {R"(\\?\C:\)", R"(\\?\C:\)", "!", "!", "!", true},
+             {R"(\\?\UNC\server\share\d\.x)", R"(\\?\UNC\server\share\d\.x)", R"(\\?\UNC\server\share\d)", "!", ".x", true},
+             {R"(\\?\UNC\server\share\)", R"(\\?\UNC\server\share\)", "!", "!", "!", true},
+             {R"(dir\.profile)", R"(dir\.profile)", "dir", "!", ".profile", false},
+         }) {
+        EXPECT_EQ(rules::normalize(windows, c.path), c.normalized) << c.path;
+        EXPECT_EQ(rules::dirname(windows, c.path).value_or("!"), c.dir) << c.path;
+        EXPECT_EQ(rules::extname(windows, c.path).value_or("!"), c.ext) << c.path;
+        EXPECT_EQ(rules::basename(windows, c.path).value_or("!"), c.base) << c.path;
+        EXPECT_EQ(rules::is_absolute(windows, c.path), c.absolute) << c.path;
+    }
+    EXPECT_EQ(rules::dirname(windows, R"(C:\)").error(), R"(the path "C:\" has no parent folder)");
+    EXPECT_EQ(*rules::basename(windows, R"(C:\a\B.TXT)", "txt"), "B");  // its file systems ignore case
+    EXPECT_EQ(*rules::basename(windows, R"(C:\a\b.txt)", ".TXT"), "b");
+
+    struct Combined {
+        std::vector<std::string> parts;
+        std::string joined, resolved;
+    };
+    const std::string cwd = R"(C:\Users\u)";
+    for (const auto& c : std::vector<Combined>{
+             {{}, ".", R"(C:\Users\u)"},
+             {{"a", "", "/b/", R"(..\c)"}, R"(a\c)", R"(C:\c)"},
+             {{"a", R"(.\b\)"}, R"(a\b\)", R"(C:\Users\u\a\b)"},
+             {{R"(C:\x)", "y", R"(\z)"}, R"(C:\x\y\z)", R"(C:\z)"},            // rooted: the drive of the rest
+             {{R"(D:\x)", "C:y"}, R"(D:\x\C:y)", R"(C:\Users\u\y)"},          // C: relative to the current folder
+             {{"D:x"}, "D:x", R"(D:\x)"},                                      // another drive: from its root
+             {{R"(D:\x)", "C:y", R"(D:\z)"}, R"(D:\x\C:y\D:\z)", R"(D:\z)"},
+             {{R"(\\srv\sh\a)", R"(..\..\..)"}, R"(\\srv\sh\)", R"(\\srv\sh\)"},  // a share is a root
+             {{R"(\\?\C:\a)", "b"}, R"(\\?\C:\a\b)", R"(\\?\C:\a\b)"},
+             {{R"(..\..\..\..)"}, R"(..\..\..\..)", R"(C:\)"},
+         }) {
+        EXPECT_EQ(rules::join(windows, c.parts), c.joined) << testing::PrintToString(c.parts);
+        EXPECT_EQ(rules::resolve(windows, c.parts, cwd), c.resolved) << testing::PrintToString(c.parts);
+    }
 }
 
 TEST(Monitors, WhichMonitorAPointOrWindowIsOn) {
@@ -245,7 +321,14 @@ TEST_F(CoreGroups, PathCommands) {
          }) {
         EXPECT_EQ(ok("path", c.command, c.args), c.answer) << c.command << " " << c.args;
     }
-    EXPECT_TRUE(ok("path", "resolve", {{"paths", {"y"}}}).get<std::string>().starts_with("/"));
+#ifdef _WIN32
+    platform.os = "windows";
+#endif
+    // On top of the working folder, by the rules of the OS the tests run on.
+    const auto resolved = ok("path", "resolve", {{"paths", {"y"}}}).get<std::string>();
+    EXPECT_TRUE(shell::path_rules::is_absolute(shell::path_rules::flavour_for(platform.os), resolved)) << resolved;
+    EXPECT_TRUE(resolved.ends_with("y")) << resolved;
+    platform.os = "linux";
     EXPECT_EQ(error("path", "resolve_directory", {{"directory", 1}}), "unknown path: this desktop has no Audio folder");
     EXPECT_EQ(error("path", "resolve_directory", {{"directory", 17}}), "unknown path: this desktop has no AppLog folder");
     EXPECT_EQ(error("path", "resolve_directory", {{"directory", 24}}), "unknown base directory 24: the folders are numbered 1 to 23");
@@ -253,6 +336,29 @@ TEST_F(CoreGroups, PathCommands) {
     EXPECT_EQ(error("path", "join", {{"paths", {"a", 1}}}),
               "invalid args `paths` for command `join`: invalid type: integer `1`, expected a string");
     EXPECT_EQ(error("path", "normalize"), "command normalize missing required key path");
+}
+
+TEST_F(CoreGroups, PathCommandsFollowWindowsRulesOnWindows) {
+    platform.os = "windows";
+    platform.folders = {{KnownFolder::Data, R"(C:\Users\u\AppData\Roaming)"}, {KnownFolder::LocalData, R"(C:\Users\u\AppData\Local)"}};
+    struct Case {
+        std::string command;
+        json args, answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"resolve_directory", {{"directory", 14}, {"path", "a/b"}}, R"(C:\Users\u\AppData\Roaming\app.kelvaro.desktop\a\b)"},
+             {"resolve_directory", {{"directory", 17}}, R"(C:\Users\u\AppData\Local\app.kelvaro.desktop\logs)"},
+             {"join", {{"paths", {"C:/a", "b", "../c"}}}, R"(C:\a\c)"},
+             {"resolve", {{"paths", {R"(\\srv\sh)", "x"}}}, R"(\\srv\sh\x)"},
+             {"normalize", {{"path", "C:/a/./b/.."}}, R"(C:\a)"},
+             {"dirname", {{"path", R"(C:\a)"}}, R"(C:\)"},
+             {"basename", {{"path", R"(C:\a\b.TXT)"}, {"ext", "txt"}}, "b"},
+             {"is_absolute", {{"path", R"(C:\a)"}}, true},
+             {"is_absolute", {{"path", "/a"}}, true},
+             {"is_absolute", {{"path", "C:a"}}, false},
+         }) {
+        EXPECT_EQ(ok("path", c.command, c.args), c.answer) << c.command << " " << c.args;
+    }
 }
 
 TEST(BaseDirectory, AppFoldersSitBelowThePlatformFolders) {

@@ -8,6 +8,7 @@
 #include "lib.hpp"
 #include "support/z85.hpp"
 #include "main_window.hpp"
+#include "portable.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "shell/builder.hpp"
 
@@ -217,10 +218,10 @@ TEST(RunSequence, EventLoopFailureIsFatalBeforeAnyWindow) {
 #ifdef KELVARO_TEST_HOOKS
 TEST(RunSequence, UnreadableDeepLinkSettingsStopTheStart) {
     FakePlatform platform;
-    setenv("KELVARO_TEST_FAULT", "deep-link-settings", 1);
+    kelvaro::testing::set_env("KELVARO_TEST_FAULT", "deep-link-settings");
     testing::internal::CaptureStderr();
     const int status = kelvaro::run_with(platform);
-    unsetenv("KELVARO_TEST_FAULT");
+    kelvaro::testing::set_env("KELVARO_TEST_FAULT", "");
     EXPECT_EQ(status, 101);
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr("failed to initialize plugin `deep-link`: data did not match any variant of untagged enum "

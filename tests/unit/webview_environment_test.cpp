@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "portable.hpp"
+#include "support/path.hpp"
 #include "webview/environment.hpp"
 
 using namespace kelvaro;
@@ -62,21 +64,55 @@ TEST(Language, OsNamesBecomeLanguageTags) {
     }
 }
 
-TEST(UserDataFolder, CreatedWithItsParentsOrAClearError) {
-    const auto root = std::filesystem::temp_directory_path() / ("kelvaro-udf-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    auto folder = webview::prepare_user_data_folder((root / "a" / "b").string(), "app.kelvaro.desktop");
-    ASSERT_TRUE(folder) << folder.error();
-    EXPECT_EQ(*folder, (root / "a" / "b" / "app.kelvaro.desktop").string());
-    EXPECT_TRUE(std::filesystem::is_directory(*folder));
-    EXPECT_TRUE(webview::prepare_user_data_folder((root / "a" / "b").string(), "app.kelvaro.desktop"));  // again
+// A folder of the test's own below the temporary folder, removed again at the end.
+class UserDataFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = std::filesystem::temp_directory_path() /
+               support::path_from_utf8(std::string("kelvaro-udf-") + info->name() + "-" + std::to_string(kelvaro::testing::process_id()));
+        std::filesystem::remove_all(root);
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::string under_root(std::string_view relative) const {
+        return support::path_to_utf8(root / support::path_from_utf8(relative));
+    }
+    std::filesystem::path root;
+};
 
+TEST_F(UserDataFolder, CreatedWithItsParentsOrAClearError) {
+    const std::string base = under_root("a/b");
+    auto folder = webview::prepare_user_data_folder(base, "app.kelvaro.desktop");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, support::path_to_utf8(support::path_from_utf8(base) / "app.kelvaro.desktop"));
+    EXPECT_TRUE(std::filesystem::is_directory(support::path_from_utf8(*folder)));
+    EXPECT_TRUE(webview::prepare_user_data_folder(base, "app.kelvaro.desktop"));  // again
+
+    std::filesystem::create_directories(root);
     std::ofstream(root / "file") << "x";
-    auto blocked = webview::prepare_user_data_folder((root / "file").string(), "app.kelvaro.desktop");
+    auto blocked = webview::prepare_user_data_folder(under_root("file"), "app.kelvaro.desktop");
     ASSERT_FALSE(blocked);
     EXPECT_NE(blocked.error().find("app.kelvaro.desktop"), std::string::npos);
     EXPECT_EQ(*webview::prepare_user_data_folder(std::nullopt, "app.kelvaro.desktop"), "");
-    std::filesystem::remove_all(root);
+}
+
+// A user named in Vietnamese: the folders on disk carry the same letters, and the folder named
+// back is the same text (on Windows a path made from narrow text garbles both).
+TEST_F(UserDataFolder, VietnameseFolderNamesKeepTheirLetters) {
+    const std::string base = under_root("Người dùng/Đức Nguyễn");
+    auto folder = webview::prepare_user_data_folder(base, "app.kelvaro.desktop");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, support::path_to_utf8(support::path_from_utf8(base) / "app.kelvaro.desktop"));
+
+    auto names_in = [](const std::filesystem::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(support::path_to_utf8(entry.path().filename()));
+        return names;
+    };
+    EXPECT_EQ(names_in(root), std::vector<std::string>{"Người dùng"});
+    EXPECT_EQ(names_in(root / support::path_from_utf8("Người dùng")), std::vector<std::string>{"Đức Nguyễn"});
+    EXPECT_TRUE(std::filesystem::is_directory(support::path_from_utf8(*folder)));
 }
 
 TEST(EntryPageUrl, IndexHtmlIsThePageAddressItself) {

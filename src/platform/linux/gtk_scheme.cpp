@@ -18,10 +18,13 @@ struct Finish {
 
 gboolean finish_on_main(gpointer data) {
     auto* f = static_cast<Finish*>(data);
-    const auto& r = f->response;
-    GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
+    auto& r = f->response;
+    // The body goes to the engine as it is: the bytes own the string, no copy of a large answer.
+    auto* body = new std::string(std::move(r.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(r.body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, guint(r.status), soup_status_get_phrase(guint(r.status)));
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : r.headers) {
@@ -152,6 +155,9 @@ WebKitWebContext* web_context_for(const WebViewOptions& o) {
     auto [it, inserted] = store().try_emplace(o.data_directory, Context{nullptr, {}});
     if (inserted) {
         it->second.context = new_context(o);
+        // One page that lives long and never goes back or forward: a small memory cache and no
+        // pages kept for going back, but the disk cache that makes the next start quick.
+        webkit_web_context_set_cache_model(it->second.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         if (!o.language.empty()) {
             const gchar* languages[] = {o.language.c_str(), nullptr};
             webkit_web_context_set_preferred_languages(it->second.context, languages);

@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_webview.hpp"
 
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/linux/gtk_window.hpp"
@@ -24,8 +25,10 @@ constexpr const char* ipc_script = R"JS((function () {
   });
 })();)JS";
 
-// Bridge world: forwards each message with the URL of the document it came from. A message over
-// the limit (in UTF-8 bytes; 0: none) is dropped here, in the posting frame, with one console error.
+// Bridge world: forwards each message with the URL of the document it came from, as one string: the
+// URL, a line feed (which no serialised URL holds), the message. A message that is no string is
+// dropped, as is one over the limit (in UTF-8 bytes; 0: none), here in the posting frame with one
+// console error.
 constexpr const char* forward_script = R"JS((function () {
   var handler = window.webkit.messageHandlers.kelvaro, limit = __LIMIT__;
   function utf8Length(s) {
@@ -38,7 +41,8 @@ constexpr const char* forward_script = R"JS((function () {
   }
   document.addEventListener('kelvaro-ipc-message', function (event) {
     var message = event.detail;
-    if (limit && typeof message === 'string' && message.length * 3 > limit) {
+    if (typeof message !== 'string') return;
+    if (limit && message.length * 3 > limit) {
       var bytes = message.length > limit ? message.length : utf8Length(message);
       if (bytes > limit) {
         console.error('ipc.postMessage: a message of ' + bytes + ' bytes is over the limit of ' + limit +
@@ -46,7 +50,7 @@ constexpr const char* forward_script = R"JS((function () {
         return;
       }
     }
-    handler.postMessage({ url: location.href, message: message });
+    handler.postMessage(location.href + '\n' + message);
   }, true);
 })();)JS";
 
@@ -177,19 +181,17 @@ void GtkWebViewImpl::emit(WebViewEvent event) {
 void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* self = static_cast<GtkWebViewImpl*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_object(value) || !self->on_message_) return;
-    JSCValue* message = jsc_value_object_get_property(value, "message");
-    JSCValue* url = jsc_value_object_get_property(value, "url");
-    if (jsc_value_is_string(message) && jsc_value_is_string(url)) {
-        gchar* text = jsc_value_to_string(message);
-        gchar* source = jsc_value_to_string(url);
+    if (!jsc_value_is_string(value) || !self->on_message_) return;
+    gchar* forwarded = jsc_value_to_string(value);
+    const std::string_view both(forwarded);
+    const auto split = both.find('\n');
+    if (split != std::string_view::npos) {
+        const std::string source(both.substr(0, split));
+        const std::string text(both.substr(split + 1));
         // The page's own check comes first; this one holds if a page got around it.
-        if (!self->max_message_bytes_ || std::strlen(text) <= self->max_message_bytes_) self->on_message_(text, source);
-        g_free(text);
-        g_free(source);
+        if (!self->max_message_bytes_ || text.size() <= self->max_message_bytes_) self->on_message_(text, source);
     }
-    g_object_unref(message);
-    g_object_unref(url);
+    g_free(forwarded);
 }
 
 void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer data) {

@@ -2,6 +2,7 @@
 
 #include "platform/linux/gtk_webview.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "support/path.hpp"
 #include "support/url/utf8.hpp"
 
 #include <gtk/gtk.h>
@@ -61,7 +62,7 @@ std::expected<std::string, int> program_path() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return std::unexpected(error.value());
-    return path.string();
+    return support::path_to_utf8(path);
 }
 
 std::optional<std::string> LinuxPlatform::local_app_data_folder() {

@@ -1,5 +1,5 @@
 #pragma once
-// Domain to ASCII for host parsing (UTS #46 processing through ICU).
+// Domain to ASCII for host parsing (UTS #46 processing, support/unicode).
 #include <expected>
 #include <string>
 #include <string_view>

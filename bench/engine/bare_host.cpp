@@ -1,0 +1,111 @@
+// A bare engine host: one GTK window of the program's size with one web view, default settings, no
+// scripts of its own, loading the address in argv[1]. It gives the benchmarks the engine's own
+// mechanisms as the page's world sees them:
+//   - the message handler "bare": a posted number n is answered by evaluating `__barePong(n)`;
+//   - the scheme "bare", registered secure like the program's schemes:
+//       bare://localhost/page       the file named by BARE_PAGE (so a page loaded from here is
+//                                   same-origin with the fetches below)
+//       bare://localhost/body       answers the request's own bytes
+//       bare://localhost/bytes?n    answers n bytes (application/octet-stream)
+//       bare://localhost/json?n     answers a JSON object of n bytes (application/json)
+// Every answer is made on the main thread, inside the request's callback, from one buffer handed to
+// the engine without a copy.
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+WebKitWebView* view;
+
+void answer(WebKitURISchemeRequest* request, std::string* body, const char* type) {
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(response, type);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+std::size_t query_size(const char* uri) {
+    const char* q = std::strchr(uri, '?');
+    return q ? std::strtoull(q + 1, nullptr, 10) : 0;
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto* body = new std::string;
+    if (std::strcmp(path, "/page") == 0) {
+        gchar* text = nullptr;
+        gsize size = 0;
+        const char* file = std::getenv("BARE_PAGE");
+        if (file && g_file_get_contents(file, &text, &size, nullptr)) body->assign(text, size);
+        g_free(text);
+        return answer(request, body, "text/html");
+    }
+    if (std::strcmp(path, "/body") == 0) {
+        if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+            char buffer[65536];
+            gssize n;
+            while ((n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0) body->append(buffer, std::size_t(n));
+            g_object_unref(in);
+        }
+        return answer(request, body, "application/octet-stream");
+    }
+    const std::size_t n = query_size(uri);
+    if (std::strcmp(path, "/bytes") == 0) {
+        body->resize(n);
+        for (std::size_t i = 0; i < n; ++i) (*body)[i] = char(i % 251);
+        return answer(request, body, "application/octet-stream");
+    }
+    if (std::strcmp(path, "/json") == 0 && n >= 8) {
+        *body = "{\"a\":\"" + std::string(n - 8, 'o') + "\"}";
+        return answer(request, body, "application/json");
+    }
+    delete body;
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    const std::string script = "__barePong(" + std::to_string(jsc_value_to_int32(value)) + ")";
+    webkit_web_view_evaluate_javascript(view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    if (argc < 2) {
+        g_printerr("usage: bare_host URL\n");
+        return 2;
+    }
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(content, "bare");
+    g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_message), nullptr);
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "bare host");
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    webkit_web_view_load_uri(view, argv[1]);
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
+}

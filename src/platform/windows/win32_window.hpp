@@ -1,0 +1,41 @@
+#pragma once
+// A top-level Win32 window. Main thread only.
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace kelvaro::platform::windows_backend {
+
+class Win32Window final : public Window {
+public:
+    static std::expected<std::unique_ptr<Window>, std::string> create(const WindowOptions& options,
+                                                                      WindowEventHandler on_event);
+    ~Win32Window() override;
+
+    std::expected<void, std::string> show() override;
+    std::expected<void, std::string> focus() override;
+    std::string title() const override;
+    bool is_minimized() const override;
+    std::expected<void, std::string> toggle_maximize() override;
+    std::expected<WindowInfo, std::string> info() const override;  // win32_geometry.cpp
+    void destroy() override;
+
+    HWND hwnd() const { return hwnd_; }
+
+private:
+    Win32Window(const WindowOptions& options, WindowEventHandler on_event);
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+    void emit(const WindowEvent& event);
+    // Outer size in pixels for a client area of `width` x `height` logical units at `dpi`.
+    SIZE outer_size(double width, double height, UINT dpi) const;
+
+    HWND hwnd_ = nullptr;
+    WindowOptions options_;
+    WindowEventHandler on_event_;
+    DWORD style_ = 0, ex_style_ = 0;
+};
+
+}  // namespace kelvaro::platform::windows_backend

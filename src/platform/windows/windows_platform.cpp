@@ -1,0 +1,129 @@
+#include "platform/windows/windows_platform.hpp"
+
+#include <objbase.h>
+
+#include "platform/windows/text.hpp"
+#include "platform/windows/unavailable.hpp"
+#include "platform/windows/win32_window.hpp"
+#include "platform/windows_rules/command_line.hpp"
+
+namespace kelvaro::platform {
+
+std::unique_ptr<Platform> create_native_platform() { return std::make_unique<windows_backend::WindowsPlatform>(); }
+
+std::vector<std::string> process_arguments(int, char**) {
+    // The narrow argv is in the process's code page; the command line itself is UTF-16.
+    const wchar_t* line = GetCommandLineW();
+    return windows_rules::split_command_line(std::u16string_view(reinterpret_cast<const char16_t*>(line)));
+}
+
+namespace windows_backend {
+namespace {
+
+constexpr wchar_t message_window_class[] = L"KelvaroMessages";
+constexpr UINT wm_run_tasks = WM_APP + 1;
+constexpr UINT wm_quit_loop = WM_APP + 2;
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform()
+    : scheme_registry_(make_unavailable_scheme_registry()),
+      notifications_(make_unavailable_notifications()),
+      hotkeys_(make_unavailable_hotkeys()) {}
+
+WindowsPlatform::~WindowsPlatform() {
+    if (message_window_) DestroyWindow(message_window_);
+    if (com_initialised_) CoUninitialize();
+}
+
+std::expected<void, std::string> WindowsPlatform::init_event_loop() {
+    main_thread_ = GetCurrentThreadId();
+    // Web views, dialogs and the shell's open operation want a single-threaded apartment.
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(hr)) return std::unexpected("cannot initialise COM: " + system_message(static_cast<unsigned long>(hr)));
+    com_initialised_ = true;
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = message_window_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = message_window_class;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return std::unexpected("cannot register the message window: " + system_message(GetLastError()));
+    message_window_ = CreateWindowExW(0, message_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    if (!message_window_) return std::unexpected("cannot create the message window: " + system_message(GetLastError()));
+    SetWindowLongPtrW(message_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return {};
+}
+
+LRESULT CALLBACK WindowsPlatform::message_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<WindowsPlatform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && message == wm_run_tasks) {
+        self->run_tasks();
+        return 0;
+    }
+    if (self && message == wm_quit_loop) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void WindowsPlatform::run(Task on_ready) {
+    running_ = true;
+    post(std::move(on_ready));
+    MSG msg;
+    // Ends on WM_QUIT (0), or on a failure (-1) that would repeat forever.
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    running_ = false;
+}
+
+void WindowsPlatform::quit() {
+    if (quitting_.exchange(true)) return;
+    if (GetCurrentThreadId() == main_thread_) PostQuitMessage(0);
+    else if (message_window_) PostMessageW(message_window_, wm_quit_loop, 0, 0);
+}
+
+void WindowsPlatform::post(Task task) {
+    if (quitting_) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        wake = !wake_pending_;
+        wake_pending_ = true;
+    }
+    // One wake-up message however many tasks wait: a thread's message queue has a quota, and a
+    // message that does not fit would be lost with its task.
+    if (wake && !PostMessageW(message_window_, wm_run_tasks, 0, 0)) {
+        std::lock_guard lock(mutex_);
+        wake_pending_ = false;  // the next post tries again
+    }
+}
+
+void WindowsPlatform::run_tasks() {
+    while (!quitting_) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty()) {
+                wake_pending_ = false;
+                return;
+            }
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+}
+
+std::expected<std::unique_ptr<Window>, std::string> WindowsPlatform::create_window(const WindowOptions& options,
+                                                                                  WindowEventHandler on_event) {
+    return Win32Window::create(options, std::move(on_event));
+}
+
+}  // namespace windows_backend
+}  // namespace kelvaro::platform
