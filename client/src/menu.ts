@@ -54,7 +54,10 @@ export interface IconMenuItemOptions extends MenuItemOptions {
 /** Options of a predefined item. */
 export interface PredefinedMenuItemOptions {
     item: PredefinedKind;
-    /** Replaces the item's own text. */
+    /**
+     * Replaces the item's own text. `Quit` keeps its own ("Thoát"): a text for it is refused with
+     * "the text of the predefined item `Quit` cannot be changed".
+     */
     text?: string;
     id?: string;
 }

@@ -17,6 +17,17 @@ struct IconImage {
     std::uint32_t height = 0;
 };
 
+// Any thread: why `image` cannot be shown (no pixels, a side over 4096, or bytes that do not match
+// its size), or nothing when it can.
+inline std::optional<std::string> icon_image_error(const IconImage& image) {
+    if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
+        return "the icon image is " + std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels";
+    if (image.rgba.size() != std::size_t{image.width} * image.height * 4)
+        return "the icon image holds " + std::to_string(image.rgba.size()) + " bytes, not " +
+               std::to_string(std::size_t{image.width} * image.height * 4);
+    return std::nullopt;
+}
+
 enum class MenuItemKind { Normal, Check, Icon, Separator, Submenu };
 
 // A key combination shown beside a menu entry (menus show it; they do not listen for it).

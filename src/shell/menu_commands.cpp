@@ -132,6 +132,13 @@ std::expected<void, Answer> insert_nodes(MenuNode& menu, const std::vector<NodeP
     return {};
 }
 
+// The quit item ends the program, so it always says so: a page cannot label it as something else.
+std::optional<Answer> fixed_text(const MenuNode& node) {
+    if (node.kind == MenuKind::Predefined && node.predefined == PredefinedItem::Quit)
+        return Answer::error("the text of the predefined item `Quit` cannot be changed");
+    return std::nullopt;
+}
+
 Answer new_node(Invocation& c) {
     auto kind_text = c.arg<std::string>("kind");
     if (!kind_text) return kind_text.error();
@@ -153,6 +160,7 @@ Answer new_node(Invocation& c) {
         auto given = c.optional_arg<std::string>("text");
         if (!given) return given.error();
         if (*given) {
+            if (auto fixed = fixed_text(*node)) return *fixed;
             auto text = text_arg(c, "text", false);
             if (!text) return text.error();
             node->text = std::move(*text);
@@ -324,6 +332,7 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
     g.sync("set_text", changing([](Invocation& c) {
         auto item = item_arg(c, labelled, "text");
         if (!item) return item.error();
+        if (auto fixed = fixed_text(**item)) return *fixed;
         auto text = text_arg(c, "text", true);
         if (!text) return text.error();
         (*item)->text = std::move(*text);

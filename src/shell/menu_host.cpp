@@ -100,7 +100,8 @@ void PageMenus::choose(std::shared_ptr<MenuNode> root, const std::string& serial
     std::shared_ptr<bridge::PageChannel> own = node.handler, top = path.front()->handler;
     if (own) own->send(bridge::Body::json(message));
     if (top && top != own) top->send(bridge::Body::json(message));
-    app_.tray_icons().dispatch_menu_event(app_.handle(), MenuEvent{node.id});
+    // The page chose its ids, so its choices go to its channels only: the application's own menu
+    // handlers act on ids such as "quit" and must not be reachable with a page's item.
     if (node.kind == MenuKind::Check) refresh();
 }
 

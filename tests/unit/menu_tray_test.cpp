@@ -130,6 +130,22 @@ TEST_F(PageMenus, AChoiceInAPopupFlipsACheckAndReachesTheChannels) {
     EXPECT_EQ(invoke("menu", "popup", {{"rid", item({{"kind", "Menu"}})}}), json({{"err", "the menu has no items"}}));
 }
 
+TEST_F(PageMenus, APagesItemsCannotActAsTheProgramsOwnOrDisguiseItsQuit) {
+    std::vector<std::string> seen;
+    app->tray_icons().add_menu_event_handler([&](shell::AppHandle, const shell::MenuEvent& e) { seen.push_back(e.id); });
+    const auto quit = item({{"kind", "MenuItem"}, {"id", "quit"}, {"text", "Lưu bài"}});
+    ok("menu", "popup", {{"rid", item({{"kind", "Menu"}, {"items", {quit}}})}});
+    auto& shown = platform.popups.back();
+    ASSERT_TRUE(platform::testing::choose_in(shown.menu, shown.on_choice, entry(shown.menu, "Lưu bài")));
+    EXPECT_TRUE(seen.empty());
+
+    const json fixed = {{"err", "the text of the predefined item `Quit` cannot be changed"}};
+    EXPECT_EQ(invoke("menu", "new", {{"kind", "Predefined"}, {"item", "Quit"}, {"text", "Lưu bài"}}), fixed);
+    const auto real = item({{"kind", "Predefined"}, {"item", "Quit"}});
+    EXPECT_EQ(ok("menu", "text", {{"rid", real}}), "Thoát");
+    EXPECT_EQ(invoke("menu", "set_text", {{"rid", real}, {"text", "Lưu bài"}}), fixed);
+}
+
 TEST_F(PageMenus, WhatMayGoWhereAndTheErrorsSayingSo) {
     const auto menu = make_menu();
     const auto other = item({{"kind", "Menu"}});

@@ -19,8 +19,7 @@ bool FakeTrayIcon::choose(const std::string& item_id) {
 }
 
 std::expected<void, std::string> FakeTrayIcon::set_image(IconImage image) {
-    if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4)
-        return std::unexpected("the icon image does not fit its size");
+    if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
     options.image = std::move(image);
     return {};
 }

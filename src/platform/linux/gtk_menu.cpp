@@ -83,9 +83,7 @@ void fill(GtkMenuShell* shell, GtkWidget* root, const std::vector<MenuItemOption
 }  // namespace
 
 GdkPixbuf* pixbuf_of(const IconImage& image) {
-    if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096 ||
-        image.rgba.size() != std::size_t{image.width} * image.height * 4)
-        return nullptr;
+    if (icon_image_error(image)) return nullptr;
     GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
                                                   int(image.height), int(image.width) * 4);
@@ -95,8 +93,7 @@ GdkPixbuf* pixbuf_of(const IconImage& image) {
 
 std::expected<void, std::string> check_menu(const std::vector<MenuItemOptions>& entries) {
     for (const auto& e : entries) {
-        if (e.icon && (e.icon->width == 0 || e.icon->height == 0 || e.icon->width > 4096 || e.icon->height > 4096 ||
-                       e.icon->rgba.size() != std::size_t{e.icon->width} * e.icon->height * 4))
+        if (e.icon && icon_image_error(*e.icon))
             return std::unexpected("the icon of menu item `" + e.id + "` does not fit its size");
         if (e.accelerator && keyval_of(e.accelerator->key) == 0)
             return std::unexpected("the key `" + e.accelerator->key + "` of menu item `" + e.id + "` is unknown");

@@ -67,8 +67,8 @@ void GtkTray::build_menu() {
 }
 
 std::expected<void, std::string> GtkTray::set_image(IconImage image) {
+    if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
     GdkPixbuf* pixbuf = pixbuf_of(image);
-    if (!pixbuf) return std::unexpected(image_error(image));
     gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
     g_object_unref(pixbuf);
     options_.image = std::move(image);
@@ -181,16 +181,8 @@ void GtkTray::deliver(TrayIconEvent event, double x_root, double y_root) {
     if (handler) handler(event);
 }
 
-std::string image_error(const IconImage& image) {
-    if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
-        return "the icon image is " + std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels";
-    return "the icon image holds " + std::to_string(image.rgba.size()) + " bytes, not " +
-           std::to_string(std::size_t{image.width} * image.height * 4);
-}
-
 std::expected<std::unique_ptr<TrayIcon>, std::string> LinuxPlatform::create_tray_icon(const TrayIconOptions& options) {
-    if (GdkPixbuf* pixbuf = pixbuf_of(options.image)) g_object_unref(pixbuf);
-    else return std::unexpected(image_error(options.image));
+    if (auto error = icon_image_error(options.image)) return std::unexpected(std::move(*error));
     if (auto menu = check_menu(options.menu); !menu) return std::unexpected(menu.error());
     return std::make_unique<GtkTray>(options);
 }

@@ -40,7 +40,4 @@ private:
     GtkWidget* plug_ = nullptr;  // the status icon's own window widget
 };
 
-// Why an image cannot be shown, naming its numbers.
-std::string image_error(const IconImage& image);
-
 }  // namespace kelvaro::platform::linux_backend

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/windows/text.hpp"
+#include "platform/windows/win32_window.hpp"
 #include "platform/windows/windows_platform.hpp"
 
 namespace kelvaro::platform::windows_backend {
@@ -69,6 +70,15 @@ class AbsentTrayIcon final : public TrayIcon {
 public:
     explicit AbsentTrayIcon(std::string id) : id_(std::move(id)) {}
     const std::string& id() const override { return id_; }
+    std::expected<void, std::string> set_image(IconImage image) override {
+        if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
+        return {};
+    }
+    void set_tooltip(std::optional<std::string>) override {}
+    void set_title(std::optional<std::string>) override {}
+    void set_visible(bool) override {}
+    void set_menu(std::vector<MenuItemOptions>) override {}
+    void set_menu_on_left_click(bool) override {}
 
 private:
     std::string id_;
@@ -82,6 +92,15 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> WindowsPlatform::create_tr
     static std::once_flag said;
     std::call_once(said, [] { std::fprintf(stderr, "tray icons are %s: not shown\n", not_available.data()); });
     return std::make_unique<AbsentTrayIcon>(options.id);
+}
+
+std::expected<void, std::string> WindowsPlatform::popup_menu(Window&, std::vector<MenuItemOptions>, const MenuPopup&,
+                                                             MenuChoiceHandler) {
+    return std::unexpected("pop-up menus are " + std::string(not_available));
+}
+
+std::expected<void, std::string> Win32Window::set_menu(std::vector<MenuItemOptions>, MenuChoiceHandler) {
+    return std::unexpected("window menu bars are " + std::string(not_available));
 }
 
 namespace {

@@ -20,6 +20,8 @@ public:
     bool is_minimized() const override;
     std::expected<void, std::string> toggle_maximize() override;
     std::expected<WindowInfo, std::string> info() const override;  // win32_geometry.cpp
+    std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu,
+                                              MenuChoiceHandler on_choice) override;  // unavailable.cpp
     void destroy() override;
 
     HWND hwnd() const { return hwnd_; }
