@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each over its seeds, then fuzzes it briefly, so their invariants
-# stay in step with the code (about a minute in all). Seeds are not changed: new inputs go to a
-# scratch corpus.
+# stay in step with the code. The targets run side by side, one per core (about half a minute in
+# all on two cores). Seeds are not changed: new inputs go to a scratch corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-12}
+export FUZZ_SECONDS=${FUZZ_SECONDS:-12}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in build/fuzz/fuzz/*_fuzz; do
+export scratch
+
+# One target: its seeds, then new inputs until the time is up. Prints its last line, or its log's
+# end on failure.
+fuzz_one() {
+  local target=$1 name
   name=$(basename "$target" _fuzz)
   mkdir -p "$scratch/$name"
-  seeds=()
+  local seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  if ! "$target" -max_total_time="$seconds" -max_len=16384 "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
+  if ! "$target" -max_total_time="$FUZZ_SECONDS" -max_len=16384 "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
     tail -40 "$scratch/$name.log" >&2
     echo "fuzz-smoke: $name failed" >&2
-    exit 1
+    return 1
   fi
   echo "fuzz-smoke: $name: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$name.log" | tail -1)"
-done
+}
+export -f fuzz_one
+printf '%s\n' build/fuzz/fuzz/*_fuzz | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one "$1"' _ {}
