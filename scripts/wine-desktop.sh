@@ -4,8 +4,8 @@
 # here with a program on this display, and kept running (outside the caller's output pipes, which
 # a server that inherits them would keep open).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export WINEPREFIX="${KELVARO_WINEPREFIX:-$root/build/wine-prefix}" WINEARCH=win64 WINEDEBUG=-all
+. "$(dirname "$0")/wine-env.sh"
+export WINEDEBUG=-all
 [ -n "${DISPLAY:-}" ] || { echo "wine-desktop.sh: no DISPLAY" >&2; exit 2; }
 [ -f "$WINEPREFIX/.kelvaro-ready" ] || "$root/scripts/wine-prefix.sh"
 wineserver -k 2>/dev/null || true

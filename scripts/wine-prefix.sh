@@ -3,8 +3,8 @@
 # Windows 10 as the reported version, no crash dialog (a crash must end the test, not wait for a
 # click), and a wineserver kept running so that each test program starts in a fraction of a second.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export WINEPREFIX="${KELVARO_WINEPREFIX:-$root/build/wine-prefix}" WINEARCH=win64 WINEDEBUG=-all
+. "$(dirname "$0")/wine-env.sh"
+export WINEDEBUG=-all
 # Nothing here needs a display; a window of Wine's own set-up must not find one either.
 unset DISPLAY
 
