@@ -264,8 +264,14 @@ bool shown(HWND tray_window) {
 
 constexpr UINT tray_callback = WM_APP + 1;
 
-LRESULT tray_message(HWND tray_window, UINT message, int x, int y) {
-    return SendMessageW(tray_window, tray_callback, MAKEWPARAM(x, y), MAKELPARAM(message, 1));
+// Sends the icon a message as the shell would, then runs what it posted itself (its menu).
+void tray_message(HWND tray_window, UINT message, int x, int y) {
+    SendMessageW(tray_window, tray_callback, MAKEWPARAM(x, y), MAKELPARAM(message, 1));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
 }
 
 TEST_F(MenuTray, TrayIconShownChangedAndHidden) {

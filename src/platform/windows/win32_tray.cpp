@@ -13,6 +13,7 @@ namespace {
 
 constexpr wchar_t tray_window_class[] = L"KelvaroTrayIcon";
 constexpr UINT wm_tray_callback = WM_APP + 1;
+constexpr UINT wm_open_menu = WM_APP + 2;  // lParam: where (screen pixels)
 constexpr UINT icon_number = 1;
 constexpr UINT_PTR leave_timer = 1;
 constexpr UINT leave_poll_ms = 100;
@@ -215,6 +216,10 @@ LRESULT Win32Tray::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         on_pointer(LOWORD(lparam), {double(GET_X_LPARAM(wparam)), double(GET_Y_LPARAM(wparam))});
         return 0;
     }
+    if (message == wm_open_menu) {
+        open_menu({double(GET_X_LPARAM(lparam)), double(GET_Y_LPARAM(lparam))});
+        return 0;
+    }
     if (message == WM_TIMER && wparam == leave_timer) {
         on_leave_poll();
         return 0;
@@ -235,7 +240,10 @@ void Win32Tray::on_pointer(unsigned message, Position pointer) {
         deliver(std::move(event), pointer);
         if (!*alive) return;  // a handler released the icon
     }
-    if (reaction.open_menu) open_menu(pointer);
+    // Opened once this message is answered: the menu's loop is modal, and the shell may be
+    // waiting for the answer.
+    if (reaction.open_menu && menu_)
+        PostMessageW(hwnd_, wm_open_menu, 0, MAKELPARAM(short(pointer.x), short(pointer.y)));
 }
 
 void Win32Tray::on_leave_poll() {
