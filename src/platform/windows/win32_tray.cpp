@@ -104,7 +104,8 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> Win32Tray::create(const Tr
     if (!tray->hwnd_) return std::unexpected("cannot create the tray icon's window: " + system_message(GetLastError()));
     SetWindowLongPtrW(tray->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tray.get()));
     SetWindowLongPtrW(tray->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Tray::window_proc));
-    taskbar_created();
+    // An elevated program would not get the taskbar's broadcast from the user's desktop otherwise.
+    ChangeWindowMessageFilterEx(tray->hwnd_, taskbar_created(), MSGFLT_ALLOW, nullptr);
     // Refused while no taskbar runs (early in a session): the icon comes with TaskbarCreated.
     tray->add();
     return tray;
