@@ -35,7 +35,14 @@ std::expected<std::shared_ptr<Win32Menu>, std::string> Win32Menu::create(const s
     menu->menu_ = form == Form::Bar ? CreateMenu() : CreatePopupMenu();
     if (!menu->menu_ || !menu->fill(menu->menu_, menu->plan_.items))
         return std::unexpected("cannot make the menu: " + system_message(GetLastError()));
-    // The icons are copied into bitmaps: the plan no longer needs the entries.
+    // The icons are copied into bitmaps: nothing of the plan points into the entries any more.
+    const auto forget_icons = [](auto& self, std::vector<windows_rules::MenuPlanItem>& items) -> void {
+        for (auto& item : items) {
+            item.icon = nullptr;
+            self(self, item.children);
+        }
+    };
+    forget_icons(forget_icons, menu->plan_.items);
     return menu;
 }
 
