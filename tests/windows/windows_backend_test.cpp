@@ -62,11 +62,6 @@ TEST_F(Backend, SystemFacts) {
     EXPECT_GE(windows_backend::windows_version().major, 10u);  // the prefix reports Windows 10
     EXPECT_EQ(platform.os_name(), "windows");
     // Not there yet, but answered as values.
-    TrayIconOptions tray_options;
-    tray_options.id = "t";
-    auto tray = platform.create_tray_icon(tray_options);  // made, but not shown yet
-    ASSERT_TRUE(tray);
-    EXPECT_EQ((*tray)->id(), "t");
     EXPECT_FALSE(platform.hotkeys().register_hotkey(0, 0x41, 1));
     EXPECT_FALSE(platform.scheme_registry().open_key(RegistryRoot::CurrentUser, "Software"));
     EXPECT_EQ(platform.notifications().os_major_version(), windows_backend::windows_version().major);

@@ -65,46 +65,6 @@ std::unique_ptr<HotKeys> make_unavailable_hotkeys() { return std::make_unique<Un
 
 namespace {
 
-// Stands for a notification-area icon until the backend has them: shows nothing, reports nothing.
-class AbsentTrayIcon final : public TrayIcon {
-public:
-    explicit AbsentTrayIcon(std::string id) : id_(std::move(id)) {}
-    const std::string& id() const override { return id_; }
-    std::expected<void, std::string> set_image(IconImage image) override {
-        if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
-        return {};
-    }
-    void set_tooltip(std::optional<std::string>) override {}
-    void set_title(std::optional<std::string>) override {}
-    void set_visible(bool) override {}
-    void set_menu(std::vector<MenuItemOptions>) override {}
-    void set_menu_on_left_click(bool) override {}
-
-private:
-    std::string id_;
-};
-
-}  // namespace
-
-std::expected<std::unique_ptr<TrayIcon>, std::string> WindowsPlatform::create_tray_icon(const TrayIconOptions& options) {
-    // A failure here would end the start (the program makes its icons before its window), so the
-    // icon is made without being shown, and that is said once.
-    static std::once_flag said;
-    std::call_once(said, [] { std::fprintf(stderr, "tray icons are %s: not shown\n", not_available.data()); });
-    return std::make_unique<AbsentTrayIcon>(options.id);
-}
-
-std::expected<void, std::string> WindowsPlatform::popup_menu(Window&, std::vector<MenuItemOptions>, const MenuPopup&,
-                                                             MenuChoiceHandler) {
-    return std::unexpected("pop-up menus are " + std::string(not_available));
-}
-
-std::expected<void, std::string> Win32Window::set_menu(std::vector<MenuItemOptions>, MenuChoiceHandler) {
-    return std::unexpected("window menu bars are " + std::string(not_available));
-}
-
-namespace {
-
 #ifdef KELVARO_TEST_HOOKS
 // Test builds with KELVARO_TEST_SKIP_WEBVIEW: the window gets no page, so that its own behaviour can
 // be tested on a machine without the web view runtime.

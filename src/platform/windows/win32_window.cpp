@@ -1,6 +1,7 @@
 #include "platform/windows/win32_window.hpp"
 
 #include "platform/windows/text.hpp"
+#include "platform/windows/win32_menu.hpp"
 #include "platform/windows_rules/window_geometry.hpp"
 
 namespace kelvaro::platform::windows_backend {
@@ -82,12 +83,14 @@ Win32Window::~Win32Window() {
     if (!hwnd_) return;
     // No event reaches a handler whose window object is gone.
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    detach_menu_bar();
     DestroyWindow(hwnd_);
 }
 
 SIZE Win32Window::outer_size(double width, double height, UINT dpi) const {
     RECT r{0, 0, windows_rules::to_physical(width, dpi), windows_rules::to_physical(height, dpi)};
-    AdjustWindowRectExForDpi(&r, style_, FALSE, ex_style_, dpi);
+    // A menu bar takes its height from the window, not from the client area.
+    AdjustWindowRectExForDpi(&r, style_, hwnd_ && GetMenu(hwnd_), ex_style_, dpi);
     return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -108,6 +111,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             emit({WindowEventKind::CloseRequested});
             return 0;  // the window stays until `destroy`
         case WM_DESTROY:
+            detach_menu_bar();
             hwnd_ = nullptr;
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             emit({WindowEventKind::Destroyed});
@@ -154,6 +158,13 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             emit(e);
             break;
         }
+        case WM_COMMAND:
+            // From the menu bar: no control (lParam) and no accelerator (high word 1).
+            if (lparam == 0 && HIWORD(wparam) == 0) {
+                menu_command(LOWORD(wparam));
+                return 0;
+            }
+            break;
         case WM_SETFOCUS: emit({WindowEventKind::Focused}); break;
         case WM_KILLFOCUS: emit({WindowEventKind::Unfocused}); break;
         default: break;
@@ -192,7 +203,9 @@ std::expected<void, std::string> Win32Window::toggle_maximize() {
 }
 
 void Win32Window::destroy() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (!hwnd_) return;
+    detach_menu_bar();
+    DestroyWindow(hwnd_);
 }
 
 }  // namespace windows_backend

@@ -63,6 +63,7 @@ LRESULT CALLBACK WindowsPlatform::message_window_proc(HWND hwnd, UINT message, W
         return 0;
     }
     if (self && message == wm_quit_loop) {
+        EndMenu();  // an open menu's loop would not end on WM_QUIT under Wine
         PostQuitMessage(0);
         return 0;
     }
@@ -83,7 +84,10 @@ void WindowsPlatform::run(Task on_ready) {
 
 void WindowsPlatform::quit() {
     if (quitting_.exchange(true)) return;
-    if (GetCurrentThreadId() == main_thread_) PostQuitMessage(0);
+    if (GetCurrentThreadId() == main_thread_) {
+        EndMenu();  // an open menu's loop would not end on WM_QUIT under Wine
+        PostQuitMessage(0);
+    }
     else if (message_window_) PostMessageW(message_window_, wm_quit_loop, 0, 0);
 }
 

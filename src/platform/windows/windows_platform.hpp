@@ -23,9 +23,9 @@ public:
     bool is_running() const override { return running_; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
-    std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
+    std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;  // win32_tray.cpp
     std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu, const MenuPopup& where,
-                                                MenuChoiceHandler on_choice) override;  // unavailable.cpp
+                                                MenuChoiceHandler on_choice) override;  // win32_popup_menu.cpp
     std::string_view os_name() const override { return "windows"; }
     CustomSchemeForm custom_scheme_form() const override { return CustomSchemeForm::HttpHost; }
     bool probe_webview_runtime() override;                                       // runtime.cpp

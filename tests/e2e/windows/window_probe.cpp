@@ -2,6 +2,7 @@
 // JSON line: window_probe <title, UTF-8>. The window is found by its exact title; its client
 // size, outer rectangle, monitor work area and DPI are read, then it is asked for a size far below
 // its minimum and the client size it keeps is read too (the original size is put back).
+// window_probe --foreground <title> only prints whether that window is the foreground window.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,8 +13,15 @@
 
 int main() {
     const auto args = kelvaro::platform::windows_rules::split_command_line(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+    if (args.size() == 3 && args[1] == "--foreground") {
+        const std::u16string wanted = kelvaro::support::utf8_to_utf16(args[2]);
+        HWND hwnd = FindWindowW(L"KelvaroWindow", reinterpret_cast<const wchar_t*>(wanted.c_str()));
+        std::printf("{\"found\":%s,\"foreground\":%s}\n", hwnd ? "true" : "false",
+                    hwnd && GetForegroundWindow() == hwnd ? "true" : "false");
+        return hwnd ? 0 : 1;
+    }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: window_probe <title>\n");
+        std::fprintf(stderr, "usage: window_probe [--foreground] <title>\n");
         return 2;
     }
     const std::u16string wanted = kelvaro::support::utf8_to_utf16(args[1]);
