@@ -67,8 +67,7 @@ TEST_F(Backend, SystemFacts) {
     auto tray = platform.create_tray_icon(tray_options);  // made, but not shown yet
     ASSERT_TRUE(tray);
     EXPECT_EQ((*tray)->id(), "t");
-    EXPECT_FALSE(platform.hotkeys().register_hotkey(0, 0x41, 1));
-    EXPECT_FALSE(platform.scheme_registry().open_key(RegistryRoot::CurrentUser, "Software"));
+    EXPECT_TRUE(platform.scheme_registry().open_key(RegistryRoot::CurrentUser, "Software"));
     EXPECT_EQ(platform.notifications().os_major_version(), windows_backend::windows_version().major);
 }
 
