@@ -61,9 +61,7 @@ TEST_F(Backend, SystemFacts) {
     EXPECT_TRUE(path->ends_with("windows_backend_tests.exe")) << *path;
     EXPECT_GE(windows_backend::windows_version().major, 10u);  // the prefix reports Windows 10
     EXPECT_EQ(platform.os_name(), "windows");
-    // Not there yet, but answered as values.
-    EXPECT_FALSE(platform.hotkeys().register_hotkey(0, 0x41, 1));
-    EXPECT_FALSE(platform.scheme_registry().open_key(RegistryRoot::CurrentUser, "Software"));
+    EXPECT_TRUE(platform.scheme_registry().open_key(RegistryRoot::CurrentUser, "Software"));
     EXPECT_EQ(platform.notifications().os_major_version(), windows_backend::windows_version().major);
 }
 

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/unavailable.hpp"
 #include "platform/windows/win32_window.hpp"
@@ -27,9 +28,9 @@ constexpr UINT wm_quit_loop = WM_APP + 2;
 }  // namespace
 
 WindowsPlatform::WindowsPlatform()
-    : scheme_registry_(make_unavailable_scheme_registry()),
-      notifications_(make_unavailable_notifications()),
-      hotkeys_(make_unavailable_hotkeys()) {}
+    : scheme_registry_(make_win32_scheme_registry()),
+      notifications_(make_winrt_notifications()),
+      hotkeys_(make_win32_hotkeys()) {}
 
 WindowsPlatform::~WindowsPlatform() {
     if (message_window_) DestroyWindow(message_window_);
