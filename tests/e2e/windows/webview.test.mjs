@@ -70,7 +70,10 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
     records = await read();
     return records.some((r) => r[0] === 'played') && records.filter((r) => r[0] === 'response').length === 2
       && records.some((r) => r[0] === 'execute' && r[1].includes(TITLE)) && records.some((r) => r[0] === 'closed');
-  }, 90000, 250);
+  }, 60000, 250).catch((e) => {
+    throw new Error(`${e.message}\nrecord:\n${records.map((r) => r.join(' | ').slice(0, 300)).join('\n')}\n`
+      + `program:\n${program.stdout.slice(-3000)}\n${program.stderr.slice(-3000)}`);
+  });
   const all = (kind) => records.filter((r) => r[0] === kind);
 
   // The entry point: an installed runtime, the data folder under the local application data.
@@ -101,9 +104,9 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
   assert.match(scripts[0][4], /window\.chrome\.webview/);
   assert.match(scripts[0][4], /Object\.defineProperty|postMessage/);
 
-  // The schemes: every resource context and every request source; the page address.
-  assert.deepEqual(all('filter').map((r) => r.slice(1)).sort(), [
-    ['http://asset.localhost/*', '0', '0xFFFFFFFF'], ['http://ipc.localhost/*', '0', '0xFFFFFFFF']]);
+  // The program's scheme (it serves no asset scheme): every resource context and every request
+  // source; the page address.
+  assert.deepEqual(all('filter').map((r) => r.slice(1)), [['http://ipc.localhost/*', '0', '0xFFFFFFFF']]);
   assert.deepEqual(all('navigate')[0], ['navigate', 'http://localhost:9003/chat']);
 
   // The ipc scheme answered the call with the window's title, and refused the wrong key.
