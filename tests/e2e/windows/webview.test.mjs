@@ -68,7 +68,7 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
   let records = [];
   await waitFor('the scenario played and answered', async () => {
     records = await read();
-    return records.some((r) => r[0] === 'played') && records.filter((r) => r[0] === 'response').length === 2
+    return records.some((r) => r[0] === 'played') && records.some((r) => r[0] === 'response')
       && records.some((r) => r[0] === 'execute' && r[1].includes(TITLE)) && records.some((r) => r[0] === 'closed');
   }, 60000, 250).catch((e) => {
     throw new Error(`${e.message}\nrecord:\n${records.map((r) => r.join(' | ').slice(0, 300)).join('\n')}\n`
@@ -109,13 +109,15 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
   assert.deepEqual(all('filter').map((r) => r.slice(1)), [['http://ipc.localhost/*', '0', '0xFFFFFFFF']]);
   assert.deepEqual(all('navigate')[0], ['navigate', 'http://localhost:9003/chat']);
 
-  // The ipc scheme answered the call with the window's title, and refused the wrong key.
-  const [good, bad] = all('response');
+  // The ipc scheme answered the call with the window's title; the call with a wrong key was
+  // dropped unanswered, as the bridge drops it.
+  assert.equal(all('response').length, 1);
+  const [good] = all('response');
   assert.equal(good[1], '200', good.join(' | '));
   assert.match(good[3], /^Sash-Response: ok$/m);
   assert.match(good[3], /^Access-Control-Allow-Origin: \*$/m);
   assert.equal(JSON.parse(good[4]), TITLE);
-  assert.notEqual(bad[1], '200', bad.join(' | '));
+  assert.match(program.stderr, /dropped a page call to "plugin:window\|title": its invoke key does not match/);
   // The message channel's call was answered through a script for its callback.
   assert.ok(all('execute').some(([, s]) => s.includes('11') && s.includes(TITLE)));
 
