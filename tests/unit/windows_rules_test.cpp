@@ -2,7 +2,9 @@
 // window sizes under DPI. Run on every platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "platform/windows_rules/command_line.hpp"
 #include "platform/windows_rules/runtime_registration.hpp"
@@ -88,6 +90,52 @@ TEST(RuntimeRegistration, FoundInTheLoadersOrder) {
             return it == c.registry.end() ? std::nullopt : std::optional(it->second);
         });
         EXPECT_EQ(found, c.found) << c.name;
+    }
+}
+
+TEST(RuntimeRegistration, TheClientLibraryIsFoundWhereTheRegistrationPoints) {
+    const RuntimeFolders folders{R"(C:\PF86)", R"(C:\Users\u\AppData\Local)"};
+    const std::string suffix = R"(\EBWebView\x64\EmbeddedBrowserWebView.dll)";
+    // (channel, machine, value name) -> value; the files that exist.
+    using Values = std::map<std::tuple<std::string, bool, std::string>, std::string>;
+    const struct {
+        const char* name;
+        Values values;
+        std::vector<std::string> files;
+        std::optional<RuntimeClient> found;
+    } cases[] = {
+        {"nothing registered", {}, {R"(C:\PF86\Microsoft\EdgeWebView\Application\1.2.3.4)" + suffix}, std::nullopt},
+        {"the version folder the ClientState names",
+         {{{"stable", false, "pv"}, "143.0.1.2"}, {{"stable", false, "EBWebView"}, R"(D:\rt\143.0.1.2\)"}},
+         {R"(D:\rt\143.0.1.2)" + suffix},
+         RuntimeClient{"143.0.1.2", R"(D:\rt\143.0.1.2)" + suffix}},
+        {"else the per-user installation folder", {{{"stable", false, "pv"}, "143.0.1.2"}},
+         {R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\143.0.1.2)" + suffix},
+         RuntimeClient{"143.0.1.2", R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\143.0.1.2)" + suffix}},
+        {"the machine's before the user's", {{{"stable", true, "pv"}, "140.0.0.1"}, {{"stable", false, "pv"}, "143.0.1.2"}},
+         {R"(C:\PF86\Microsoft\EdgeWebView\Application\140.0.0.1)" + suffix,
+          R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\143.0.1.2)" + suffix},
+         RuntimeClient{"140.0.0.1", R"(C:\PF86\Microsoft\EdgeWebView\Application\140.0.0.1)" + suffix}},
+        {"a registration without its files is passed over",
+         {{{"stable", true, "pv"}, "140.0.0.1"}, {{"beta", false, "pv"}, "144.0.0.1"}},
+         {R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\144.0.0.1)" + suffix},
+         RuntimeClient{"144.0.0.1", R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\144.0.0.1)" + suffix}},
+        {"a stale version counts for nothing", {{{"stable", true, "pv"}, "0.0.0.0"}},
+         {R"(C:\PF86\Microsoft\EdgeWebView\Application\0.0.0.0)" + suffix}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto found = find_runtime_client(
+            [&](const RuntimeRegistration& r, std::string_view value) -> std::optional<std::string> {
+                if (value == "EBWebView") EXPECT_EQ(client_state_key(r).find("\\ClientState\\{"), 29u);
+                auto it = c.values.find({std::string(r.channel), r.per_machine, std::string(value)});
+                return it == c.values.end() ? std::nullopt : std::optional(it->second);
+            },
+            [&](const std::string& path) { return std::ranges::find(c.files, path) != c.files.end(); }, folders);
+        ASSERT_EQ(found.has_value(), c.found.has_value()) << c.name;
+        if (found) {
+            EXPECT_EQ(found->version, c.found->version) << c.name;
+            EXPECT_EQ(found->library, c.found->library) << c.name;
+        }
     }
 }
 

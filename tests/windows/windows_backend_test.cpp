@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,42 @@ TEST_F(Backend, PostedTasksAreNeverDroppedAndKeepTheirOrder) {
     bool ran = false;
     platform.post([&] { ran = true; });  // after the loop ended: dropped
     EXPECT_FALSE(ran);
+}
+
+// While a step of a web view's creation is awaited, window messages are handled but queued tasks
+// wait: they run afterwards, in order, and a quit request made meanwhile still ends the loop.
+TEST_F(Backend, TasksWaitWhileACreationStepIsAwaited) {
+    // The wait starts from a window message (a timer), as creation may, so that the tasks' wake-up
+    // message arrives during the wait.
+    static WindowsPlatform* current;
+    static std::vector<std::string>* order;
+    static bool fired;
+    std::vector<std::string> seen;
+    current = &platform, order = &seen, fired = false;
+    platform.run([&] {
+        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            current->post([] { order->push_back("first"); });
+            current->post([] { order->push_back("second"); });
+            const UINT_PTR step = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { fired = true; });
+            EXPECT_TRUE(current->pump_until([] { return fired; }));
+            KillTimer(nullptr, step);
+            order->push_back("awaited");
+            current->post([] { current->quit(); });
+        });
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"awaited", "first", "second"}));
+
+    // A quit request that arrives during the wait: the wait gives up and the outer loop ends.
+    WindowsPlatform second;
+    ASSERT_TRUE(second.init_event_loop());
+    bool gave_up = false;
+    second.run([&] {
+        second.quit();
+        gave_up = !second.pump_until([] { return false; });
+    });
+    EXPECT_TRUE(gave_up);
+    EXPECT_FALSE(second.is_running());
 }
 
 TEST_F(Backend, SystemFacts) {

@@ -4,7 +4,6 @@
 
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
-#include "platform/windows/unavailable.hpp"
 #include "platform/windows/win32_window.hpp"
 #include "platform/windows_rules/command_line.hpp"
 
@@ -110,6 +109,10 @@ void WindowsPlatform::post(Task task) {
 }
 
 void WindowsPlatform::run_tasks() {
+    if (holding_tasks_) {
+        woken_while_holding_ = true;  // wake_pending_ stays set: pump_until posts the wake-up
+        return;
+    }
     while (!quitting_) {
         Task task;
         {
@@ -123,6 +126,27 @@ void WindowsPlatform::run_tasks() {
         }
         task();
     }
+}
+
+bool WindowsPlatform::pump_until(const std::function<bool()>& done) {
+    ++holding_tasks_;
+    bool finished = true;
+    MSG msg;
+    while (!done()) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) PostQuitMessage(int(msg.wParam));  // the outer loop ends on it
+            finished = false;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (--holding_tasks_ == 0 && woken_while_holding_) {
+        woken_while_holding_ = false;
+        PostMessageW(message_window_, wm_run_tasks, 0, 0);
+    }
+    return finished;
 }
 
 std::expected<std::unique_ptr<Window>, std::string> WindowsPlatform::create_window(const WindowOptions& options,

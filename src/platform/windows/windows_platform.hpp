@@ -42,6 +42,11 @@ public:
     Notifications& notifications() override { return *notifications_; }
     HotKeys& hotkeys() override { return *hotkeys_; }
 
+    // Main thread: handles window messages until `done()` answers true, while the queued tasks wait
+    // (a half-made object must not be reached by them). Answers false, leaving the quit request
+    // for the outer loop, when the loop is asked to end first.
+    bool pump_until(const std::function<bool()>& done);
+
 private:
     static LRESULT CALLBACK message_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     // Main thread: runs the queued tasks in posting order, one at a time, so that a task that
@@ -56,6 +61,8 @@ private:
     std::mutex mutex_;
     std::deque<Task> tasks_;    // guarded by mutex_
     bool wake_pending_ = false;  // guarded by mutex_: a wake-up message is on its way
+    int holding_tasks_ = 0;         // main thread: pump_until levels running
+    bool woken_while_holding_ = false;  // main thread: a wake-up arrived while tasks were held
     std::unique_ptr<SchemeRegistry> scheme_registry_;
     std::unique_ptr<Notifications> notifications_;
     std::unique_ptr<HotKeys> hotkeys_;

@@ -1,6 +1,7 @@
 #include "platform/windows_rules/runtime_registration.hpp"
 
 #include <array>
+#include <vector>
 
 namespace kelvaro::platform::windows_rules {
 namespace {
@@ -45,6 +46,36 @@ std::optional<std::string> find_runtime_version(
     const std::function<std::optional<std::string>(const RuntimeRegistration&)>& read_pv) {
     for (const auto& registration : registrations)
         if (auto pv = read_pv(registration); pv && is_installed_version(*pv)) return pv;
+    return std::nullopt;
+}
+
+std::string client_state_key(const RuntimeRegistration& registration) {
+    std::string key(registration.key);
+    const std::string_view clients = "\\Clients\\";
+    if (const auto at = key.find(clients); at != std::string::npos) key.replace(at, clients.size(), "\\ClientState\\");
+    return key;
+}
+
+std::optional<RuntimeClient> find_runtime_client(
+    const std::function<std::optional<std::string>(const RuntimeRegistration&, std::string_view value)>& read_value,
+    const std::function<bool(const std::string& path)>& exists, const RuntimeFolders& folders) {
+    constexpr std::string_view library = "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+    for (const auto& registration : registrations) {
+        auto pv = read_value(registration, "pv");
+        if (!pv || !is_installed_version(*pv)) continue;
+        std::vector<std::string> version_folders;
+        if (auto named = read_value(registration, "EBWebView"); named && !named->empty()) {
+            while (!named->empty() && (named->back() == '\\' || named->back() == '/')) named->pop_back();
+            version_folders.push_back(*named);
+        }
+        const std::string& parent = registration.per_machine ? folders.program_files_x86 : folders.local_app_data;
+        if (!parent.empty()) version_folders.push_back(parent + "\\Microsoft\\EdgeWebView\\Application\\" + *pv);
+        for (const auto& folder : version_folders) {
+            std::string path = folder;
+            path += library;
+            if (exists(path)) return RuntimeClient{*pv, path};
+        }
+    }
     return std::nullopt;
 }
 

@@ -29,4 +29,24 @@ struct RuntimeRegistration {
 [[nodiscard]] std::optional<std::string> find_runtime_version(
     const std::function<std::optional<std::string>(const RuntimeRegistration&)>& read_pv);
 
+// Where an installed runtime's client library lies, found as the runtime's own loader finds it.
+struct RuntimeFolders {
+    std::string program_files_x86;  // the machine-wide installation's parent folder
+    std::string local_app_data;     // the per-user installation's parent folder
+};
+struct RuntimeClient {
+    std::string version;  // the registration's `pv`
+    std::string library;  // full path of the client library
+};
+// The ClientState key beside a registration's Clients key, whose `EBWebView` value names the
+// version folder.
+[[nodiscard]] std::string client_state_key(const RuntimeRegistration& registration);
+// For each registration in order whose `pv` counts: the version folder its `EBWebView` value names,
+// then `<installation folder>\<pv>`; the first folder that holds `EBWebView\x64\`
+// `EmbeddedBrowserWebView.dll` wins. `read_value(registration, value name)` reads `pv` from the
+// Clients key and `EBWebView` from the ClientState key; `exists` tells whether a file is there.
+[[nodiscard]] std::optional<RuntimeClient> find_runtime_client(
+    const std::function<std::optional<std::string>(const RuntimeRegistration&, std::string_view value)>& read_value,
+    const std::function<bool(const std::string& path)>& exists, const RuntimeFolders& folders);
+
 }  // namespace kelvaro::platform::windows_rules

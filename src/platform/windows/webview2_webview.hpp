@@ -1,0 +1,57 @@
+#pragma once
+// The web view on the installed web view runtime: a controller in a child window that fills its
+// parent's client area, the bridge's message channel and custom schemes, and the page's events.
+// Main thread only; a scheme's responder may be called from any thread.
+#include <windows.h>
+
+#include <map>
+#include <memory>
+
+#include "platform/platform.hpp"
+#include "platform/windows/webview2_com.hpp"
+
+namespace kelvaro::platform::windows_backend {
+
+class WindowsPlatform;
+
+class Webview2View final : public WebView {
+public:
+    // Creates the environment and the controller, applies the settings and adds the scripts, each
+    // step awaited in turn while this thread pumps window messages; the platform's queued tasks wait
+    // until the view is whole.
+    static std::expected<std::unique_ptr<WebView>, std::string> create(WindowsPlatform& platform, HWND parent,
+                                                                       const WebViewOptions& options);
+    ~Webview2View() override;
+
+    void evaluate_script(const std::string& script) override;
+    std::string url() const override;
+    bool is_alive() const override { return controller_ && host_; }
+    std::expected<Bounds, std::string> bounds() const override;
+
+private:
+    Webview2View(WindowsPlatform& platform, HWND parent, const WebViewOptions& options);
+    std::expected<void, std::string> start(const WebViewOptions& options);
+    std::expected<void, std::string> apply_settings(const WebViewOptions& options);
+    std::expected<void, std::string> add_scripts(const WebViewOptions& options);
+    std::expected<void, std::string> add_handlers();
+    void on_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs* args);
+    void close_view();
+    void fit_to_parent();
+    static LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data);
+
+    WindowsPlatform& platform_;
+    HWND parent_ = nullptr;
+    HWND host_ = nullptr;  // the child window the controller draws in
+    webview2::Ref<webview2::ICoreWebView2Environment> environment_;
+    webview2::Ref<webview2::ICoreWebView2Controller> controller_;
+    webview2::Ref<webview2::ICoreWebView2> view_;
+    std::map<std::string, SchemeHandler> schemes_;  // by the host name's first label
+    std::function<void(const std::string&, const std::string&)> on_message_;
+    std::function<void(const WebViewEvent&)> on_event_;
+    std::size_t max_request_body_ = 0;
+    std::size_t max_message_bytes_ = 0;
+    // Shared with pending answers: false once the view is gone, so that a late answer is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kelvaro::platform::windows_backend

@@ -1,0 +1,128 @@
+// kelvaro.exe under Wine with a stand-in for the web view runtime's client library
+// (windows/standin_runtime): the program finds it where an installed runtime registers itself,
+// creates the environment and the web view with its options and settings, adds its scripts one at
+// a time, serves the bridge's schemes and message channel, and answers what the stand-in delivers.
+// The stand-in runs no page: this checks the program's side of the contract, not the engine's.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { Desktop, waitFor } from '../harness.mjs';
+
+const EXE = process.env.KELVARO_EXE;
+const STANDIN = process.env.KELVARO_STANDIN_RUNTIME;
+const SCRIPTS = process.env.KELVARO_WINE_SCRIPTS;
+const WINE = path.join(SCRIPTS, 'wine-run.sh');
+const TITLE = 'Kelvaro - Học tiếng Đức';
+const VERSION = '143.0.3650.58';
+const STABLE = '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+const CLIENTS = `HKCU\\Software\\Microsoft\\EdgeUpdate\\Clients\\${STABLE}`;
+const CLIENT_STATE = `HKCU\\Software\\Microsoft\\EdgeUpdate\\ClientState\\${STABLE}`;
+
+// A Unix path as Wine's drive Z: names it.
+const winPath = (p) => 'Z:' + p.replaceAll('/', '\\');
+
+let desktop;
+const reg = (...args) => desktop.run(WINE, ['reg', ...args]);
+async function unregister() {
+  await reg('delete', CLIENTS, '/f').catch(() => {});
+  await reg('delete', CLIENT_STATE, '/f').catch(() => {});
+}
+
+before(async () => {
+  desktop = await Desktop.start({ wm: false });
+  await desktop.run(path.join(SCRIPTS, 'wine-desktop.sh'), []);
+  // Installed per user: the version folder holds EBWebView\x64\<client library>.
+  const folder = path.join(desktop.dir, 'runtime', VERSION);
+  await mkdir(path.join(folder, 'EBWebView', 'x64'), { recursive: true });
+  await copyFile(STANDIN, path.join(folder, 'EBWebView', 'x64', 'EmbeddedBrowserWebView.dll'));
+  await reg('add', CLIENTS, '/v', 'pv', '/d', VERSION, '/f');
+  await reg('add', CLIENT_STATE, '/v', 'EBWebView', '/d', winPath(folder), '/f');
+});
+after(async () => {
+  // The prefix is shared with the tests of a machine without the runtime.
+  if (desktop) await unregister();
+  await desktop?.stop();
+});
+
+const unescape = (f) => f.replace(/\\(.)/g, (_, c) => ({ t: '\t', n: '\n', r: '\r', '\\': '\\' })[c] ?? c);
+const parse = (text) => text.split('\n').filter(Boolean).map((line) => line.split('\t').map(unescape));
+
+test('the program starts on the runtime: options, settings, scripts in order, both transports of the bridge, close', async (t) => {
+  const log = path.join(desktop.dir, 'standin.log');
+  const scenario = path.join(desktop.dir, 'scenario.txt');
+  const title = { cmd: 'plugin:window|title', callback: 11, error: 12, payload: {}, __sashInvokeKey: '{{KEY}}' };
+  await writeFile(scenario, [
+    ['request', 'POST', 'http://ipc.localhost/plugin%3Awindow%7Ctitle', '{}', 'Origin: http://localhost:9003',
+      'Content-Type: application/json', 'Sash-Callback: 21', 'Sash-Error: 22', 'Sash-Invoke-Key: {{KEY}}'],
+    ['request', 'POST', 'http://ipc.localhost/plugin%3Awindow%7Ctitle', '{}', 'Origin: http://localhost:9003',
+      'Content-Type: application/json', 'Sash-Callback: 31', 'Sash-Error: 32', 'Sash-Invoke-Key: wrongwrongwrongwrong'],
+    ['message', 'http://localhost:9003/chat', JSON.stringify(title)],
+    ['close'],
+  ].map((fields) => fields.join('\t')).join('\n') + '\n');
+
+  const program = desktop.startProgram({ program: WINE, args: [EXE], env: {
+    KELVARO_STANDIN_LOG: winPath(log), KELVARO_STANDIN_SCENARIO: winPath(scenario) } });
+  t.after(() => program.kill());
+  const read = async () => parse(await readFile(log, 'utf8').catch(() => ''));
+  let records = [];
+  await waitFor('the scenario played and answered', async () => {
+    records = await read();
+    return records.some((r) => r[0] === 'played') && records.some((r) => r[0] === 'response')
+      && records.some((r) => r[0] === 'execute' && r[1].includes(TITLE)) && records.some((r) => r[0] === 'closed');
+  }, 60000, 250).catch((e) => {
+    throw new Error(`${e.message}\nrecord:\n${records.map((r) => r.join(' | ').slice(0, 300)).join('\n')}\n`
+      + `program:\n${program.stdout.slice(-3000)}\n${program.stderr.slice(-3000)}`);
+  });
+  const all = (kind) => records.filter((r) => r[0] === kind);
+
+  // The entry point: an installed runtime, the data folder under the local application data.
+  const [, check, runtimeType, dataFolder] = all('entry')[0];
+  assert.equal(check, '1');
+  assert.equal(runtimeType, '0');
+  assert.match(dataFolder, /\\app\.kelvaro\.desktop$/i);
+  const options = Object.fromEntries(all('option').map(([, name, value]) => [name, value]));
+  assert.deepEqual({ ...options, Language: undefined }, {
+    AdditionalBrowserArguments: '--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required',
+    TargetCompatibleBrowserVersion: VERSION, AreBrowserExtensionsEnabled: '0', ScrollBarStyle: '0', Language: undefined });
+  assert.match(options.Language, /^[a-z]{2,3}(-[A-Za-z0-9]+)*$/);
+
+  // The controller lives in a child window of the main window; every setting of the web view.
+  assert.deepEqual(all('controller')[0].slice(1), ['KelvaroWebViewHost', 'child']);
+  assert.ok(all('bounds').some(([, r]) => /^0 0 [1-9]\d* [1-9]\d*$/.test(r)), 'bounds fill the window');
+  assert.deepEqual(Object.fromEntries(all('setting').map(([, name, value]) => [name, value])), {
+    IsStatusBarEnabled: '0', AreDefaultContextMenusEnabled: '1', IsZoomControlEnabled: '0', AreDevToolsEnabled: '0',
+    IsScriptEnabled: '1', IsGeneralAutofillEnabled: '1', IsPinchZoomEnabled: '0', IsSwipeNavigationEnabled: '0',
+    IsNonClientRegionSupportEnabled: '1' });
+
+  // Scripts: the frozen `ipc` global first, then the bridge's; each added once the one before it
+  // was in place (none pending at any add).
+  const scripts = all('script');
+  assert.ok(scripts.length >= 3, `${scripts.length} scripts`);
+  assert.deepEqual(scripts.map(([, index]) => Number(index)), scripts.map((_, i) => i));
+  assert.deepEqual(scripts.map(([, , pending]) => pending), scripts.map(() => '0'));
+  assert.match(scripts[0][4], /window\.chrome\.webview/);
+  assert.match(scripts[0][4], /Object\.defineProperty|postMessage/);
+
+  // The program's scheme (it serves no asset scheme): every resource context and every request
+  // source; the page address.
+  assert.deepEqual(all('filter').map((r) => r.slice(1)), [['http://ipc.localhost/*', '0', '0xFFFFFFFF']]);
+  assert.deepEqual(all('navigate')[0], ['navigate', 'http://localhost:9003/chat']);
+
+  // The ipc scheme answered the call with the window's title; the call with a wrong key was
+  // dropped unanswered, as the bridge drops it.
+  assert.equal(all('response').length, 1);
+  const [good] = all('response');
+  assert.equal(good[1], '200', good.join(' | '));
+  assert.match(good[3], /^Sash-Response: ok$/m);
+  assert.match(good[3], /^Access-Control-Allow-Origin: \*$/m);
+  assert.equal(JSON.parse(good[4]), TITLE);
+  assert.match(program.stderr, /dropped a page call to "plugin:window\|title": its invoke key does not match/);
+  // The message channel's call was answered through a script for its callback.
+  assert.ok(all('execute').some(([, s]) => s.includes('11') && s.includes(TITLE)));
+
+  // window.close(): the view is closed, the program keeps running with its main window.
+  assert.equal(all('closed').length, 1);
+  const windows = await desktop.run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`]).catch(() => '');
+  assert.ok(windows.trim().length > 0, 'the main window stays');
+});
