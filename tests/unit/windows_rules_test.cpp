@@ -126,7 +126,9 @@ TEST(RuntimeRegistration, TheClientLibraryIsFoundWhereTheRegistrationPoints) {
     for (const auto& c : cases) {
         auto found = find_runtime_client(
             [&](const RuntimeRegistration& r, std::string_view value) -> std::optional<std::string> {
-                if (value == "EBWebView") EXPECT_EQ(client_state_key(r).find("\\ClientState\\{"), 29u);
+                if (value == "EBWebView") {
+                    EXPECT_EQ(client_state_key(r).find("\\ClientState\\{"), 29u);
+                }
                 auto it = c.values.find({std::string(r.channel), r.per_machine, std::string(value)});
                 return it == c.values.end() ? std::nullopt : std::optional(it->second);
             },
