@@ -95,7 +95,11 @@ std::string without_verbatim_prefix(std::string_view path) {
     return std::string(rest);
 }
 
-std::string open_command(std::string_view exe) { return "\"" + std::string(exe) + "\" \"%1\""; }
+std::string open_command(std::string_view exe) {
+    std::string command = "\"";  // appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + string
+    command.append(exe).append("\" \"%1\"");
+    return command;
+}
 
 std::string system_error_text(platform::SchemeRegistry& registry, platform::SystemErrorCode code) {
     std::array<char, 16> hex{};
