@@ -2,7 +2,7 @@
 // the page server on 127.0.0.1:9003 and the program itself. Everything started here is stopped by
 // process id in stop(), also when a test fails.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -166,6 +166,23 @@ export class Desktop {
         return Promise.race([exited, sleep(ms).then(() => { throw new Error(`program still running after ${ms} ms; stderr:\n${stderr}`); })]);
       },
     };
+  }
+
+  // Makes a stand-in default browser for web links that only records what it is asked to open;
+  // answers a function that reads those links so far.
+  async standInBrowser() {
+    const apps = path.join(this.env.XDG_DATA_HOME, 'applications');
+    const opened = path.join(this.dir, 'opened.txt');
+    const browser = path.join(this.dir, 'browser.sh');
+    await mkdir(apps, { recursive: true });
+    await mkdir(this.env.XDG_CONFIG_HOME, { recursive: true });
+    await writeFile(browser, `#!/bin/sh\necho "$1" >> '${opened}'\n`);
+    await chmod(browser, 0o755);
+    await writeFile(path.join(apps, 'fake-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
+    await writeFile(path.join(this.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
+    return () => readFile(opened, 'utf8').catch(() => '');
   }
 
   async stop() {

@@ -3,7 +3,7 @@
 // for a missing engine.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, writeFile, readFile, readdir, stat, chmod } from 'node:fs/promises';
+import { writeFile, readFile, readdir, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
 
@@ -202,17 +202,7 @@ test('window.close() removes the page and leaves the main window open', async (t
 
 test('a missing engine shows the notice; its link opens in the default browser; dismissing it exits 101', async (t) => {
   // A stand-in default browser that records what it is asked to open.
-  const apps = path.join(desktop.env.XDG_DATA_HOME, 'applications');
-  const opened = path.join(desktop.dir, 'opened.txt');
-  const browser = path.join(desktop.dir, 'browser.sh');
-  await mkdir(apps, { recursive: true });
-  await mkdir(desktop.env.XDG_CONFIG_HOME, { recursive: true });
-  await writeFile(browser, `#!/bin/sh\necho "$1" >> '${opened}'\n`);
-  await chmod(browser, 0o755);
-  await writeFile(path.join(apps, 'fake-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
-  await writeFile(path.join(desktop.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
+  const opened = await desktop.standInBrowser();
 
   const program = start(t, { KELVARO_TEST_FAULT: 'missing-runtime' });
   const dialog = await desktop.waitForWindow(['--onlyvisible', '--name', '^Error$']);
@@ -229,8 +219,8 @@ test('a missing engine shows the notice; its link opens in the default browser; 
   await desktop.run('xdotool', ['windowfocus', '--sync', dialog]);
   await desktop.run('xdotool', ['key', 'Tab']);
   await desktop.run('xdotool', ['key', 'Return']);
-  await waitFor('the browser to be started', async () => (await readFile(opened, 'utf8').catch(() => '')).includes('webview2'));
-  assert.equal((await readFile(opened, 'utf8')).trim(), 'https://developer.microsoft.com/microsoft-edge/webview2/');
+  await waitFor('the browser to be started', async () => (await opened()).includes('webview2'));
+  assert.equal((await opened()).trim(), 'https://developer.microsoft.com/microsoft-edge/webview2/');
   assert.ok((await desktop.search(['--onlyvisible', '--name', '^Error$'])).includes(dialog), 'the notice stays open');
 
   await desktop.run('xdotool', ['windowfocus', '--sync', dialog]);

@@ -5,24 +5,29 @@
 #include "platform/windows/text.hpp"
 
 namespace kelvaro::platform::windows_backend {
-namespace {
 
-// A premultiplied 32-bit bitmap of the small-icon size, which menus draw with its alpha.
-HBITMAP menu_bitmap(const IconImage& image) {
-    const int size = GetSystemMetrics(SM_CXSMICON) > 0 ? GetSystemMetrics(SM_CXSMICON) : 16;
+HBITMAP bgra_bitmap(const IconImage& image, int width, int height, bool premultiplied) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;  // top-down rows
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap) return nullptr;
-    const auto pixels = windows_rules::bgra_pixels(image, std::uint32_t(size), std::uint32_t(size), true);
+    const auto pixels = windows_rules::bgra_pixels(image, std::uint32_t(width), std::uint32_t(height), premultiplied);
     std::memcpy(bits, pixels.data(), pixels.size());
     return bitmap;
+}
+
+namespace {
+
+// A premultiplied 32-bit bitmap of the small-icon size, which menus draw with its alpha.
+HBITMAP menu_bitmap(const IconImage& image) {
+    const int size = GetSystemMetrics(SM_CXSMICON) > 0 ? GetSystemMetrics(SM_CXSMICON) : 16;
+    return bgra_bitmap(image, size, size, true);
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ private:
     std::vector<HBITMAP> bitmaps_;  // entries' icons: menus do not destroy them
 };
 
+// A 32-bit top-down DIB section of `image` scaled to `width` x `height` (alpha premultiplied or
+// straight), or null when Windows cannot make it. The caller owns it.
+HBITMAP bgra_bitmap(const IconImage& image, int width, int height, bool premultiplied);
+
 // Opens `menu` at `x`, `y` (screen pixels) for `owner` and returns the chosen command, or 0 when
 // the menu was dismissed. Modal: the thread's messages are dispatched meanwhile.
 unsigned track_popup_menu(HWND owner, HMENU menu, int x, int y);

@@ -56,18 +56,8 @@ void copy_text(wchar_t (&out)[N], const std::string& text) {
 }  // namespace
 
 HICON icon_of(const IconImage& image, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP colour = bgra_bitmap(image, width, height, false);
     if (!colour) return nullptr;
-    const auto pixels = windows_rules::bgra_pixels(image, std::uint32_t(width), std::uint32_t(height), false);
-    std::memcpy(bits, pixels.data(), pixels.size());
     // The colour bitmap's alpha decides; the mask is there because an icon must have one.
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     ICONINFO ii{};

@@ -2,7 +2,6 @@
 // is none here) and the main window of a test build that skips the web view.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { Desktop, waitFor, sleep } from '../harness.mjs';
 
@@ -33,17 +32,7 @@ function start(t, env = {}) {
 test('without the runtime: the notice titled "Error" with its texts, a link that opens the browser, then exit 101', async (t) => {
   // A stand-in default browser that records what it is asked to open (Wine hands web links to
   // the desktop's default handler).
-  const apps = path.join(desktop.env.XDG_DATA_HOME, 'applications');
-  const opened = path.join(desktop.dir, 'opened.txt');
-  const browser = path.join(desktop.dir, 'browser.sh');
-  await mkdir(apps, { recursive: true });
-  await mkdir(desktop.env.XDG_CONFIG_HOME, { recursive: true });
-  await writeFile(browser, `#!/bin/sh\necho "$1" >> '${opened}'\n`);
-  await chmod(browser, 0o755);
-  await writeFile(path.join(apps, 'fake-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
-  await writeFile(path.join(desktop.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
+  const opened = await desktop.standInBrowser();
 
   const program = start(t);
   const dialog = await desktop.waitForWindow(['--onlyvisible', '--name', '^Error$'], 60000);
@@ -61,8 +50,8 @@ test('without the runtime: the notice titled "Error" with its texts, a link that
   const [x, y] = out.match(/^notice-link-at: (-?\d+) (-?\d+)$/m).slice(1);
   await desktop.run('xdotool', ['mousemove', '--sync', x, y]);
   await desktop.run('xdotool', ['click', '1']);
-  await waitFor('the browser to be started', async () => (await readFile(opened, 'utf8').catch(() => '')).includes('webview2'), 30000);
-  assert.equal((await readFile(opened, 'utf8')).trim(), 'https://developer.microsoft.com/microsoft-edge/webview2/');
+  await waitFor('the browser to be started', async () => (await opened()).includes('webview2'), 30000);
+  assert.equal((await opened()).trim(), 'https://developer.microsoft.com/microsoft-edge/webview2/');
   await sleep(300);
   assert.ok((await desktop.search(['--onlyvisible', '--name', '^Error$'])).includes(dialog), 'the notice stays open');
 
