@@ -187,6 +187,44 @@ TEST_F(Backend, CloseAsksAndDestroyReports) {
     EXPECT_EQ(window.title(), "Kelvaro - Học tiếng Đức");
 }
 
+// Window events that arrive while a creation step is awaited reach the application only after it,
+// behind the tasks held meanwhile, and not at all when their window object went first.
+TEST_F(Backend, WindowEventsWaitWhileACreationStepIsAwaited) {
+    static WindowsPlatform* current;
+    static std::vector<std::string>* order;
+    static HWND kept_hwnd, dropped_hwnd;
+    static std::unique_ptr<Window>* dropped;
+    static bool fired;
+    std::vector<std::string> seen;
+    auto options = main_window_options();
+    options.visible = false;
+    auto kept = platform.create_window(options, [&](const WindowEvent& e) {
+        if (e.kind == WindowEventKind::CloseRequested) seen.push_back("kept: close");
+    });
+    auto gone = platform.create_window(options, [&](const WindowEvent& e) {
+        if (e.kind == WindowEventKind::CloseRequested) seen.push_back("gone: close");
+    });
+    ASSERT_TRUE(kept && gone);
+    current = &platform, order = &seen, fired = false, dropped = &*gone;
+    kept_hwnd = static_cast<Win32Window&>(**kept).hwnd(), dropped_hwnd = static_cast<Win32Window&>(**gone).hwnd();
+    platform.run([&] {
+        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            current->post([] { order->push_back("task"); });
+            current->post([] { dropped->reset(); });
+            PostMessageW(kept_hwnd, WM_CLOSE, 0, 0);
+            PostMessageW(dropped_hwnd, WM_CLOSE, 0, 0);
+            const UINT_PTR step = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { fired = true; });
+            EXPECT_TRUE(current->pump_until([] { return fired; }));
+            KillTimer(nullptr, step);
+            order->push_back("awaited");
+            current->post([] { current->quit(); });
+        });
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"awaited", "task", "kept: close"}));
+    EXPECT_TRUE(IsWindow(kept_hwnd));  // a close request only asks
+}
+
 // What the window reports of itself matches what Win32 says from outside, and follows its changes.
 TEST_F(Backend, WindowInfo) {
     auto options = main_window_options();

@@ -265,7 +265,10 @@ std::expected<void, std::string> Webview2View::add_handlers() {
                 std::string message = take_string(text);
                 args->get_Source(&source);
                 std::string url = take_string(source);
-                if (on_message_ && (!max_message_bytes_ || message.size() <= max_message_bytes_)) on_message_(message, url);
+                if (on_message_ && (!max_message_bytes_ || message.size() <= max_message_bytes_))
+                    WindowsPlatform::to_application([alive, handler = on_message_, message = std::move(message), url = std::move(url)] {
+                        if (*alive) handler(message, url);
+                    });
                 return S_OK;
             })
             .get(),
@@ -304,7 +307,7 @@ std::expected<void, std::string> Webview2View::add_handlers() {
                                           LPWSTR uri = nullptr;
                                           if (!*alive || !args) return S_OK;
                                           args->get_Uri(&uri);
-                                          if (on_event_) on_event_({WebViewEventKind::PageLoadStarted, take_string(uri)});
+                                          emit({WebViewEventKind::PageLoadStarted, take_string(uri)});
                                           return S_OK;
                                       })
                                       .get(),
@@ -315,7 +318,7 @@ std::expected<void, std::string> Webview2View::add_handlers() {
                               &token);
     view_->add_NavigationCompleted(make_handler<ICoreWebView2NavigationCompletedEventHandler>(
                                        [this, alive](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-                                           if (*alive && on_event_) on_event_({WebViewEventKind::PageLoadFinished, url()});
+                                           if (*alive) emit({WebViewEventKind::PageLoadFinished, url()});
                                            return S_OK;
                                        })
                                        .get(),
@@ -385,7 +388,18 @@ void Webview2View::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
             deferral->Complete();
         });
     };
-    it->second(std::move(r), std::move(respond));
+    // A request the view no longer wants is answered empty, so that its deferral completes.
+    WindowsPlatform::to_application([alive, handler = it->second, r = std::move(r), respond = std::move(respond)]() mutable {
+        if (*alive) handler(std::move(r), std::move(respond));
+        else respond({});
+    });
+}
+
+void Webview2View::emit(WebViewEvent event) {
+    if (!on_event_) return;
+    WindowsPlatform::to_application([alive = alive_, handler = on_event_, event = std::move(event)] {
+        if (*alive) handler(event);
+    });
 }
 
 void Webview2View::evaluate_script(const std::string& script) {

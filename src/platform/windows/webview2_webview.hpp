@@ -36,6 +36,8 @@ private:
     std::expected<void, std::string> add_handlers();
     void on_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs* args);
     void close_view();
+    // Main thread: hands an event to the application (see WindowsPlatform::to_application).
+    void emit(WebViewEvent event);
     void fit_to_parent();
     static LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data);
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/windows/desktop_abilities.hpp"
+#include "platform/windows/windows_platform.hpp"
 
 namespace kelvaro::platform::windows_backend {
 namespace {
@@ -73,11 +74,14 @@ private:
         auto* self = reinterpret_cast<Win32HotKeys*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self && message == WM_HOTKEY) {
             // Ids below 0 are the system's own hot keys (IDHOT_SNAPWINDOW and the like).
-            const auto id = static_cast<std::uint32_t>(wparam);
-            if (self->on_press_ && self->registered_.contains(id)) {
+            const HotKeyPress press{static_cast<std::uint32_t>(wparam), static_cast<std::uint32_t>(HIWORD(lparam))};
+            // Checked when the press reaches the application: a hot key released meanwhile is not
+            // reported. The hot keys live as long as the platform, and with it its queued tasks.
+            WindowsPlatform::to_application([self, press] {
+                if (!self->on_press_ || !self->registered_.contains(press.id)) return;
                 auto on_press = self->on_press_;  // the handler may replace itself
-                on_press({id, static_cast<std::uint32_t>(HIWORD(lparam))});
-            }
+                on_press(press);
+            });
             return 0;
         }
         return DefWindowProcW(hwnd, message, wparam, lparam);

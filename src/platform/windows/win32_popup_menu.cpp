@@ -66,11 +66,13 @@ std::expected<void, std::string> Win32Window::set_menu(std::vector<MenuItemOptio
 HMENU Win32Window::menu_bar() const { return menu_bar_ ? menu_bar_->handle() : nullptr; }
 
 void Win32Window::menu_command(unsigned command) {
-    auto bar = menu_bar_;  // the handler may replace the bar, or destroy the window
-    auto handler = on_menu_choice_;
-    if (!bar) return;
-    auto id = bar->choose(command);
-    if (id && handler) handler(*id);
+    if (!menu_bar_ || !on_menu_choice_) return;
+    auto id = menu_bar_->choose(command);
+    if (!id) return;
+    // The handler may replace the bar, or destroy the window.
+    WindowsPlatform::to_application([alive = alive_, handler = on_menu_choice_, id = std::move(*id)] {
+        if (*alive) handler(id);
+    });
 }
 
 void Win32Window::detach_menu_bar() {

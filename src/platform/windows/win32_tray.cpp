@@ -256,16 +256,22 @@ void Win32Tray::open_menu(Position pointer) {
     menu_open_ = false;
     if (command == 0) return;
     auto id = menu->choose(command);
-    auto handler = options_.on_menu_item;  // the handler may release this icon
-    if (id && handler) handler(*id);
+    if (!id || !options_.on_menu_item) return;
+    // The handler may release this icon.
+    WindowsPlatform::to_application([alive, handler = options_.on_menu_item, id = std::move(*id)] {
+        if (*alive) handler(id);
+    });
 }
 
 void Win32Tray::deliver(TrayIconEvent event, Position pointer) {
     event.id = options_.id;
     event.position = pointer;
     if (auto rect = icon_rect()) event.rect = *rect;
-    auto handler = options_.on_event;  // the handler may release this icon
-    if (handler) handler(event);
+    if (!options_.on_event) return;
+    // The handler may release this icon.
+    WindowsPlatform::to_application([alive = alive_, handler = options_.on_event, event = std::move(event)] {
+        if (*alive) handler(event);
+    });
 }
 
 std::optional<Rect> Win32Tray::icon_rect() const {

@@ -2,6 +2,7 @@
 
 #include "platform/windows/text.hpp"
 #include "platform/windows/win32_menu.hpp"
+#include "platform/windows/windows_platform.hpp"
 #include "platform/windows_rules/window_geometry.hpp"
 
 namespace kelvaro::platform::windows_backend {
@@ -80,6 +81,7 @@ std::expected<std::unique_ptr<Window>, std::string> Win32Window::create(const Wi
 }
 
 Win32Window::~Win32Window() {
+    *alive_ = false;
     if (!hwnd_) return;
     // No event reaches a handler whose window object is gone.
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -101,7 +103,10 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
 }
 
 void Win32Window::emit(const WindowEvent& event) {
-    if (on_event_) on_event_(event);
+    if (!on_event_) return;
+    WindowsPlatform::to_application([alive = alive_, handler = on_event_, event] {
+        if (*alive) handler(event);
+    });
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -48,6 +48,8 @@ private:
     DWORD style_ = 0, ex_style_ = 0;
     std::shared_ptr<Win32Menu> menu_bar_;
     MenuChoiceHandler on_menu_choice_;
+    // Shared with the events queued for the application: false once this object is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelvaro::platform::windows_backend

@@ -23,6 +23,8 @@ namespace {
 constexpr wchar_t message_window_class[] = L"KelvaroMessages";
 constexpr UINT wm_run_tasks = WM_APP + 1;
 constexpr UINT wm_quit_loop = WM_APP + 2;
+// The platform whose pump_until waits on this thread, if any.
+thread_local WindowsPlatform* creating_on_this_thread = nullptr;
 
 }  // namespace
 
@@ -128,8 +130,14 @@ void WindowsPlatform::run_tasks() {
     }
 }
 
+void WindowsPlatform::to_application(Task call) {
+    if (auto* platform = creating_on_this_thread) platform->post(std::move(call));
+    else call();
+}
+
 bool WindowsPlatform::pump_until(const std::function<bool()>& done) {
     ++holding_tasks_;
+    WindowsPlatform* const outer = std::exchange(creating_on_this_thread, this);
     bool finished = true;
     MSG msg;
     while (!done()) {
@@ -142,6 +150,7 @@ bool WindowsPlatform::pump_until(const std::function<bool()>& done) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    creating_on_this_thread = outer;
     if (--holding_tasks_ == 0 && woken_while_holding_) {
         woken_while_holding_ = false;
         PostMessageW(message_window_, wm_run_tasks, 0, 0);

@@ -47,6 +47,14 @@ public:
     // for the outer loop, when the loop is asked to end first.
     bool pump_until(const std::function<bool()>& done);
 
+    // Main thread: `call` (a call of one of the application's handlers: window, menu, tray, hot key
+    // and web view events) runs now, or, while pump_until waits on this thread, is queued behind
+    // the held tasks, so that nothing reaches the application while an object of its is half-made
+    // (a window not yet registered, a web view without its scripts). A queued call checks that its
+    // object still exists when it runs. Other threads' calls run now: they reach the application
+    // through posted tasks anyway.
+    static void to_application(Task call);
+
 private:
     static LRESULT CALLBACK message_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     // Main thread: runs the queued tasks in posting order, one at a time, so that a task that
