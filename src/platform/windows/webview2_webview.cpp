@@ -198,6 +198,10 @@ std::expected<void, std::string> Webview2View::start(const WebViewOptions& o) {
     SetWindowLongPtrW(host_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(controller_.get()));
     fit_to_parent();
     controller_->put_IsVisible(TRUE);
+    if (o.drag_drop) {
+        drop_targets_ = std::make_unique<DropTargets>(host_, [this](WebViewEvent event) { emit(std::move(event)); });
+        drop_targets_->register_windows();
+    }
 
     if (auto r = apply_settings(o); !r) return r;
     if (auto r = add_scripts(o); !r) return r;
@@ -318,7 +322,10 @@ std::expected<void, std::string> Webview2View::add_handlers() {
                               &token);
     view_->add_NavigationCompleted(make_handler<ICoreWebView2NavigationCompletedEventHandler>(
                                        [this, alive](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-                                           if (*alive) emit({WebViewEventKind::PageLoadFinished, url()});
+                                           if (!*alive) return S_OK;
+                                           // The engine may have added windows of its own for the page.
+                                           if (drop_targets_) drop_targets_->register_windows();
+                                           emit({WebViewEventKind::PageLoadFinished, url()});
                                            return S_OK;
                                        })
                                        .get(),
@@ -439,6 +446,7 @@ LRESULT CALLBACK Webview2View::parent_proc(HWND hwnd, UINT message, WPARAM wpara
 }
 
 void Webview2View::close_view() {
+    drop_targets_.reset();
     if (controller_) {
         SetWindowLongPtrW(host_, GWLP_USERDATA, 0);
         controller_->Close();

@@ -9,6 +9,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/windows/webview2_com.hpp"
+#include "platform/windows/win32_drop_target.hpp"
 
 namespace kelvaro::platform::windows_backend {
 
@@ -54,6 +55,7 @@ private:
     std::size_t max_message_bytes_ = 0;
     // Shared with pending answers: false once the view is gone, so that a late answer is dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<DropTargets> drop_targets_;  // none when the options turn drag and drop off
 };
 
 }  // namespace kelvaro::platform::windows_backend

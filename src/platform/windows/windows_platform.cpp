@@ -1,6 +1,6 @@
 #include "platform/windows/windows_platform.hpp"
 
-#include <objbase.h>
+#include <ole2.h>
 
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
@@ -35,14 +35,15 @@ WindowsPlatform::WindowsPlatform()
 
 WindowsPlatform::~WindowsPlatform() {
     if (message_window_) DestroyWindow(message_window_);
-    if (com_initialised_) CoUninitialize();
+    if (com_initialised_) OleUninitialize();
 }
 
 std::expected<void, std::string> WindowsPlatform::init_event_loop() {
     main_thread_ = GetCurrentThreadId();
-    // Web views, dialogs and the shell's open operation want a single-threaded apartment.
-    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(hr)) return std::unexpected("cannot initialise COM: " + system_message(static_cast<unsigned long>(hr)));
+    // Web views, dialogs and the shell's open operation want a single-threaded apartment; drag and
+    // drop wants OLE on top of it.
+    const HRESULT hr = OleInitialize(nullptr);
+    if (FAILED(hr)) return std::unexpected("cannot initialise OLE: " + system_message(static_cast<unsigned long>(hr)));
     com_initialised_ = true;
 
     WNDCLASSEXW wc{};

@@ -126,3 +126,39 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
   const windows = await desktop.run('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`]).catch(() => '');
   assert.ok(windows.trim().length > 0, 'the main window stays');
 });
+
+test('files dragged onto the web view: enter with their paths, moves, a leave, the drop with paths and position', async (t) => {
+  const program = desktop.startProgram({ program: WINE, args: [EXE], env: { KELVARO_TEST_INSTRUMENTS: '1',
+    KELVARO_STANDIN_LOG: winPath(path.join(desktop.dir, 'standin-drag.log')) } });
+  t.after(() => program.kill());
+  await waitFor('the window with its web view', () => program.stdout.includes('"window-created"'), 60000, 100);
+  const files = ['Z:\\tmp\\bài học 1.txt', 'C:\\Người dùng\\từ vựng.pdf'];
+  const probe = (mode) => desktop.run(WINE, [process.env.KELVARO_WINDOW_PROBE, mode, TITLE, ...files]).catch((e) => e.message);
+  const events = () => program.stdout.split('\n').filter((l) => l.startsWith('{"event":"drag'))
+    .map((l) => JSON.parse(l.trim()));
+  const until = (what, done) => waitFor(what, done, 20000, 100).catch((e) => {
+    throw new Error(`${e.message}\n${program.stdout.slice(-2000)}\n${program.stderr.slice(-2000)}`);
+  });
+
+  // Carried in and back out: entered with the paths, moved, left; nothing dropped.
+  await probe('--drag-out');
+  await until('the leave reported', () => events().some((e) => e.event === 'drag-leave'));
+  let seen = events();
+  assert.deepEqual([seen[0].event, seen[0].paths], ['drag-enter', files]);
+  assert.ok(seen.some((e) => e.event === 'drag-over'), 'moves are reported');
+  assert.equal(seen.at(-1).event, 'drag-leave');
+  assert.ok(!seen.some((e) => e.event === 'drag-drop'));
+
+  // Dropped: the paths again, at the drop's position in the view; a drop is not a leave.
+  const before = seen.length;
+  const drag = JSON.parse(await probe('--drag'));
+  assert.equal(drag.found, true);
+  await until('the drop reported', () => events().some((e) => e.event === 'drag-drop'));
+  seen = events().slice(before);
+  assert.deepEqual([seen[0].event, seen[0].paths], ['drag-enter', files]);
+  const dropped = seen.find((e) => e.event === 'drag-drop');
+  assert.deepEqual(dropped.paths, files);
+  assert.deepEqual([dropped.x, dropped.y], drag.dropped_at);
+  assert.ok(!seen.some((e) => e.event === 'drag-leave'), 'a drop is not a leave');
+  assert.equal(drag.effect, 1, 'the drop is accepted as a copy');
+});
