@@ -50,4 +50,7 @@ if ! wait "$windows_build"; then
 fi
 trap - EXIT
 ctest --preset windows
+
+# The release packages, made from the release programs and checked.
+scripts/test-packages.sh
 exit "$dev_status"
