@@ -25,7 +25,6 @@ ManifestDPIAware true
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 
 Name "${PRODUCT}"
-Caption "${PRODUCT} ${KELVARO_VERSION}"
 OutFile "${KELVARO_OUT}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 BrandingText "${PRODUCT} ${KELVARO_VERSION}"
@@ -81,6 +80,7 @@ Function SetShortcutIdentity
   Push $6
   Push $7
   Push $8
+  Push $R0
   StrCpy $2 0
   StrCpy $3 0
   StrCpy $4 0
@@ -118,12 +118,13 @@ Function SetShortcutIdentity
       StrCpy $8 "GetValue"
       System::Call '$4->5(p r5, p r7) i .r9'
       ${If} $9 = 0
-        System::Call '*$7(&i2 .r9)'
-        ${If} $9 = ${VT_LPWSTR}
-          System::Call '*$7(&i2, &i2, &i2, &i2, p .r9)'
-          System::Call 'kernel32::lstrcmpW(p r9, w r1) i .r9'
-        ${EndIf}
         StrCpy $8 "read back"
+        StrCpy $9 -1
+        System::Call '*$7(&i2 .R0)'
+        ${If} $R0 = ${VT_LPWSTR}
+          System::Call '*$7(&i2, &i2, &i2, &i2, p .R0)'
+          System::Call 'kernel32::lstrcmpW(p R0, w r1) i .r9'
+        ${EndIf}
         System::Call 'ole32::PropVariantClear(p r7)'
       ${EndIf}
       System::Free $7
@@ -143,9 +144,10 @@ Function SetShortcutIdentity
   ${If} $9 = 0
     StrCpy $9 ""
   ${Else}
-    DetailPrint "$8: $9; the link's property block is written directly"
+    DetailPrint "Lối tắt: $8 = $9; ghi trực tiếp khối thuộc tính của lối tắt"
     Call WriteIdentityBlock
   ${EndIf}
+  Pop $R0
   Pop $8
   Pop $7
   Pop $6
