@@ -7,11 +7,15 @@
 ; makensis -DKELVARO_EXE=<kelvaro.exe> -DKELVARO_VERSION=<x.y.z> -DKELVARO_ICON=<icon.ico>
 ;          -DKELVARO_OUT=<installer.exe> kelvaro.nsi
 ; (scripts/package-nsis.sh passes these, after checking the program's package-kind mark.)
+; -DKELVARO_COMPRESSOR=zlib packs faster and larger (the tests' installers).
 
 Unicode true
 Target amd64-unicode
 RequestExecutionLevel user
-SetCompressor /SOLID lzma
+!ifndef KELVARO_COMPRESSOR
+  !define KELVARO_COMPRESSOR "/SOLID lzma"
+!endif
+SetCompressor ${KELVARO_COMPRESSOR}
 ManifestDPIAware true
 
 !ifndef KELVARO_EXE | KELVARO_VERSION | KELVARO_ICON | KELVARO_OUT

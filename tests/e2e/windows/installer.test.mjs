@@ -27,8 +27,8 @@ const CLIENT_STATE = `HKCU\\Software\\Microsoft\\EdgeUpdate\\ClientState\\${STAB
 
 const winPath = (p) => 'Z:' + p.replaceAll('/', '\\');
 const exists = (file) => stat(file).then(() => true, () => false);
-const run = (cmd, args) => new Promise((resolve, reject) => {
-  execFile(cmd, args, { timeout: 120000 }, (err, stdout, stderr) => {
+const run = (cmd, args, env = process.env) => new Promise((resolve, reject) => {
+  execFile(cmd, args, { timeout: 120000, env }, (err, stdout, stderr) => {
     if (err) reject(new Error(`${cmd} ${args.join(' ')}: ${err.message}\n${stdout}\n${stderr}`)); else resolve(stdout);
   });
 });
@@ -57,7 +57,7 @@ let folders;
 before(async () => {
   desktop = await Desktop.start({ wm: false });
   await desktop.run(path.join(SCRIPTS, 'wine-desktop.sh'), []);
-  const [local, appData] = (await wine('cmd', '/c', 'echo %LOCALAPPDATA%|%APPDATA%')).trim().split('|');
+  const [local, appData] = (await wine('cmd', '/c', 'echo %LOCALAPPDATA%;%APPDATA%')).trim().split(';');
   folders = { local, appData };
   // A clean slate: nothing of an earlier run or of the backend's tests.
   for (const key of [SCHEME, MACHINE_COMMAND, UNINSTALL]) await regDelete(key);
@@ -104,7 +104,8 @@ function readLink(data) {
 const APP_USER_MODEL_ID = '55284c9f799f394ba8d0e1d42de1d5f3/5';
 
 test('installed silently per user, answered by the installed program, removed without a trace', async (t) => {
-  const installer = (await run(path.join(SCRIPTS, 'package-nsis.sh'), [EXE, path.join(desktop.dir, 'out')])).trim();
+  const installer = (await run(path.join(SCRIPTS, 'package-nsis.sh'), [EXE, path.join(desktop.dir, 'out')],
+    { ...process.env, KELVARO_NSIS_COMPRESSOR: 'zlib' })).trim();
   const installDir = `${folders.local}\\Programs\\Kelvaro`;
   const exe = `${installDir}\\kelvaro.exe`;
   const shortcut = `${folders.appData}\\Microsoft\\Windows\\Start Menu\\Programs\\Kelvaro.lnk`;
