@@ -167,7 +167,7 @@ Function WriteIdentityBlock
   ClearErrors
   FileOpen $2 $0 a
   ${If} ${Errors}
-    StrCpy $9 "the shortcut cannot be opened"
+    StrCpy $9 "không mở được lối tắt"
     Return
   ${EndIf}
   ; The link must end in its closing block: four zero bytes.
@@ -180,7 +180,7 @@ Function WriteIdentityBlock
   ${If} $3 <> 0
   ${OrIf} ${Errors}
     FileClose $2
-    StrCpy $9 "the shortcut does not end in a closing block"
+    StrCpy $9 "lối tắt không kết thúc bằng khối đóng"
     Return
   ${EndIf}
   FileSeek $2 -4 END
@@ -193,7 +193,7 @@ Function WriteIdentityBlock
   ${Loop}
   FileClose $2
   ${If} ${Errors}
-    StrCpy $9 "writing the shortcut failed"
+    StrCpy $9 "không ghi được lối tắt"
   ${EndIf}
 FunctionEnd
 
