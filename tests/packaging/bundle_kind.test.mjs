@@ -38,19 +38,19 @@ test('marks only the kind, in the given copy; check tells the kinds apart', asyn
 test('refuses a program without the mark, with it twice, with an unknown kind, or with another name', async (t) => {
   const dir = await mkdtemp(path.join(tmpdir(), 'bundle-kind-'));
   t.after(() => rm(dir, { recursive: true, force: true }));
-  for (const [name, text, error] of [
+  await Promise.all([
     ['none', 'no mark here', /has no package-kind mark/],
     ['twice', `${MARK}NSS_ and ${MARK}_DEB`, /more than once/],
     ['unknown', `${MARK}XYZW`, /unknown kind/],
     ['cut', `${MARK}NS`, /unknown kind/],
-  ]) {
+  ].map(async ([name, text, error]) => {
     const file = path.join(dir, name);
     await writeFile(file, text, 'latin1');
     const r = await tool('set', file, 'deb');
     assert.equal(r.ok, false, name);
     assert.match(r.out, error, name);
     assert.equal(await readFile(file, 'latin1'), text, `${name} is unchanged`);
-  }
+  }));
   // A copy that is a hard link of the build's program would change the build's program too.
   const built = path.join(dir, 'built');
   await writeFile(built, `${MARK}NSS_`, 'latin1');
