@@ -14,6 +14,7 @@ packages=(
   dbus dbus-bin dbus-x11 libglib2.0-bin python3 python3-gi gir1.2-gtk-3.0
   xdg-utils desktop-file-utils
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 wine
+  dpkg-dev lintian appstream nsis
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

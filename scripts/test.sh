@@ -2,7 +2,7 @@
 # Sets up, builds and runs every test: unit tests and the program's end-to-end tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, the
 # release program's check, a short fuzzing run, the page client library's checks, URL conformance,
-# and the Windows build's tests under Wine; it also builds the release kelvaro.exe.
+# the packages, and the Windows build's tests under Wine; it also builds the release kelvaro.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -78,6 +78,9 @@ windows_status=0
 step "Windows tests" ctest --preset windows || windows_status=$?
 step "the rest of the Windows release build" await "the Windows release build" build/windows-release-build.log
 echo "test.sh: build/windows-release/src/kelvaro.exe is $(stat -c %s build/windows-release/src/kelvaro.exe) bytes"
+
+# The release packages, made from the two release programs and checked.
+step "release packages" scripts/test-packages.sh
 
 echo "test.sh: done in $((SECONDS - started)) s"
 [ "$asan_status" -eq 0 ] && [ "$windows_status" -eq 0 ]
