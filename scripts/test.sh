@@ -16,6 +16,23 @@ step() {
   echo "test.sh: $name took $((SECONDS - from)) s (at $((SECONDS - started)) s)"
 }
 
+# The Windows builds (MinGW-w64): the test build, then the release kelvaro.exe, and the Wine prefix
+# their tests run in. They take the processor at the lowest priority, from the start: what the
+# steps below leave idle (configuring, linking, the end-to-end tests' waits) is theirs.
+windows_builds() {
+  scripts/wine-prefix.sh
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j"$jobs"
+  cmake --preset windows-release >/dev/null
+  cmake --build --preset windows-release -j"$jobs"
+}
+mkdir -p build
+set -m  # the builds in a process group of their own, so that a failure below stops them all
+(renice -n 19 -p "$BASHPID" >/dev/null && windows_builds) >build/windows-builds.log 2>&1 &
+windows_pid=$!
+set +m
+trap 'kill -- "-$windows_pid" 2>/dev/null || true' EXIT
+
 # What worker threads do (answer, emit, send on page channels) under ThreadSanitizer.
 tsan() {
   cmake --preset tsan >/dev/null
@@ -38,46 +55,31 @@ step "fuzzing" scripts/fuzz-smoke.sh
 # The page client library: build, type check, unit tests. The end-to-end tests serve its build.
 step "client library" scripts/build-client.sh
 
-# Everything else on the sanitizers' build: the unit tests, the benchmarks (built only), the program.
+# Everything else on the sanitizers' build: the unit tests, the benchmarks (built only), the
+# program; then its tests (the end-to-end ones one at a time, the others beside them).
 asan_build() {
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j"$jobs"
 }
 step "sanitizers' build" asan_build
+asan_status=0
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+step "sanitizers' tests" ctest --preset asan -j2 || asan_status=$?
 
-# The Windows build (MinGW-w64) compiles at low priority while the sanitizers' tests run (the
-# end-to-end ones mostly wait on their desktop). Its tests then run under Wine in a prepared prefix
-# (unit tests, URL conformance, the backend's tests, the program's end-to-end tests) while the
-# release kelvaro.exe compiles.
-scripts/wine-prefix.sh
-background() {  # name, log, command...: runs the command niced in the background
-  local log=$2
-  shift 2
-  nice -n 15 "$@" >"$log" 2>&1 &
-  pending=$!
-  trap 'kill "$pending" 2>/dev/null || true' EXIT
-}
-await() {  # name, log: waits for the background command, shows its log's end if it failed
-  if ! wait "$pending"; then
-    tail -n 100 "$2"
-    echo "test.sh: $1 failed ($2)" >&2
+# The Windows tests under Wine: unit tests, URL conformance, the backend's tests, the program's
+# end-to-end tests.
+windows_wait() {
+  if ! wait "$windows_pid"; then
+    tail -n 100 build/windows-builds.log
+    echo "test.sh: the Windows builds failed (build/windows-builds.log)" >&2
     exit 1
   fi
   trap - EXIT
 }
-cmake --preset windows >/dev/null
-background "the Windows build" build/windows-build.log cmake --build --preset windows -j"$jobs"
-asan_status=0
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-step "sanitizers' tests" ctest --preset asan || asan_status=$?
-step "the rest of the Windows build" await "the Windows build" build/windows-build.log
-
-cmake --preset windows-release >/dev/null
-background "the Windows release build" build/windows-release-build.log cmake --build --preset windows-release -j"$jobs"
+step "the rest of the Windows builds" windows_wait
 windows_status=0
 step "Windows tests" ctest --preset windows || windows_status=$?
-step "the rest of the Windows release build" await "the Windows release build" build/windows-release-build.log
-echo "test.sh: build/windows-release/src/kelvaro.exe is $(stat -c %s build/windows-release/src/kelvaro.exe) bytes"
+echo "test.sh: the release kelvaro.exe is $(stat -c %s "$(scripts/windows-release-exe.sh)") bytes"
 
 # The release packages, made from the two release programs and checked.
 step "release packages" scripts/test-packages.sh
