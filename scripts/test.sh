@@ -16,17 +16,19 @@ step() {
   echo "test.sh: $name took $((SECONDS - from)) s (at $((SECONDS - started)) s)"
 }
 
-# The Windows builds (MinGW-w64): the test build, then the release kelvaro.exe, and the Wine prefix
-# their tests run in. They take the processor at the lowest priority, from the start: what the
-# steps below leave idle (configuring, linking, the end-to-end tests' waits) is theirs.
+# The Windows builds (MinGW-w64): the Wine prefix and the test build, then the release kelvaro.exe
+# (which compiles while the Wine tests run). They take the processor at the lowest priority, from
+# the start: what the steps below leave idle (configuring, linking, the tests' waits) is theirs.
 windows_builds() {
   scripts/wine-prefix.sh
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j"$jobs"
+  touch build/windows-test-build.done
   cmake --preset windows-release >/dev/null
   cmake --build --preset windows-release -j"$jobs"
 }
 mkdir -p build
+rm -f build/windows-test-build.done
 set -m  # the builds in a process group of their own, so that a failure below stops them all
 (renice -n 19 -p "$BASHPID" >/dev/null && windows_builds) >build/windows-builds.log 2>&1 &
 windows_pid=$!
@@ -66,9 +68,9 @@ asan_status=0
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "sanitizers' tests" ctest --preset asan -j2 || asan_status=$?
 
-# The Windows tests under Wine: unit tests, URL conformance, the backend's tests, the program's
-# end-to-end tests.
-windows_wait() {
+# The Windows tests under Wine, once the test build is there: unit tests, URL conformance, the
+# backend's tests, the program's end-to-end tests.
+windows_wait() {  # until the Windows builds end; a failure ends the run with their log
   if ! wait "$windows_pid"; then
     tail -n 100 build/windows-builds.log
     echo "test.sh: the Windows builds failed (build/windows-builds.log)" >&2
@@ -76,9 +78,16 @@ windows_wait() {
   fi
   trap - EXIT
 }
-step "the rest of the Windows builds" windows_wait
+windows_test_build_wait() {
+  while [ ! -e build/windows-test-build.done ]; do
+    kill -0 "$windows_pid" 2>/dev/null || windows_wait  # ended before it: failed, or it is there now
+    sleep 1
+  done
+}
+step "the rest of the Windows test build" windows_test_build_wait
 windows_status=0
 step "Windows tests" ctest --preset windows || windows_status=$?
+step "the rest of the Windows release build" windows_wait
 echo "test.sh: the release kelvaro.exe is $(stat -c %s "$(scripts/windows-release-exe.sh)") bytes"
 
 # The release packages, made from the two release programs and checked.
