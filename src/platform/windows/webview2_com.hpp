@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/windows/com_object.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_api.hpp"
 
@@ -68,29 +69,14 @@ inline std::string hresult_text(HRESULT hr) { return windows_backend::system_mes
 template <class I, class Invoke>
 struct HandlerOf;
 template <class I, class... Args>
-struct HandlerOf<I, HRESULT (STDMETHODCALLTYPE I::*)(Args...)> final : I {
+struct HandlerOf<I, HRESULT (STDMETHODCALLTYPE I::*)(Args...)> final
+    : windows_backend::ComObject<HandlerOf<I, HRESULT (STDMETHODCALLTYPE I::*)(Args...)>, I> {
+    static constexpr const IID& implemented_iid = I::iid;
     explicit HandlerOf(std::function<HRESULT(Args...)> fn) : fn_(std::move(fn)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, I::iid)) {
-            *out = static_cast<I*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --count_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_ ? fn_(args...) : S_OK; }
 
 private:
     std::function<HRESULT(Args...)> fn_;
-    std::atomic<ULONG> count_{1};
 };
 
 template <class I, class Fn>

@@ -4,9 +4,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
+#include "platform/windows/com_object.hpp"
 #include "platform/windows/text.hpp"
 
 namespace kelvaro::platform::windows_backend {
@@ -36,29 +36,13 @@ std::vector<std::string> dragged_files(IDataObject* data) {
 
 }  // namespace
 
-class DropTargets::Target final : public IDropTarget {
+class DropTargets::Target final : public ComObject<Target, IDropTarget> {
 public:
+    static constexpr const IID& implemented_iid = IID_IDropTarget;
     Target(HWND view, std::function<void(WebViewEvent)> on_event) : view_(view), on_event_(std::move(on_event)) {}
 
     // Called by ~DropTargets: a reference OLE still holds must not reach the application.
     void detach() { on_event_ = nullptr; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-            *out = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL at, DWORD* effect) override {
         paths_ = dragged_files(data);
@@ -84,8 +68,6 @@ public:
     }
 
 private:
-    ~Target() = default;
-
     HRESULT answer(DWORD* effect) const {
         if (effect) *effect = entered_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
         return S_OK;
@@ -104,7 +86,6 @@ private:
         handler(std::move(event));
     }
 
-    std::atomic<ULONG> references_{1};
     HWND view_;
     std::function<void(WebViewEvent)> on_event_;
     bool entered_ = false;  // a drag with files is over the view
