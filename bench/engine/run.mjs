@@ -7,7 +7,7 @@
 //           the bare host's own message and same-origin scheme fetch, and 16 MiB byte and JSON
 //           answers with the host's peak memory while they pass.
 // Prints medians over the rounds and the ratios to the bare host; exits non-zero when a goal is missed.
-//   node bench/engine/run.mjs [--short] [--rounds 5] [--phases start,trips] [--json out.json]
+//   node bench/engine/run.mjs [--short] [--rounds 5] [--phases start,trips] [--who bare,scheme,message] [--json out.json]
 import { readFile, writeFile, readdir, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -22,6 +22,7 @@ const { values: opt } = parseArgs({
     rounds: { type: 'string' },
     phases: { type: 'string', default: 'start,trips' },
     json: { type: 'string' },
+    who: { type: 'string', default: 'bare,scheme,message' },
   },
 });
 const short = opt.short;
@@ -234,8 +235,8 @@ try {
   }
   if (phases.includes('trips')) {
     for (let round = 0; round < ROUNDS; round++) {
-      const order = ['bare', 'scheme', 'message'];
-      for (const who of order.slice(round % 3).concat(order.slice(0, round % 3))) {
+      const order = opt.who.split(',');
+      for (const who of order.slice(round % order.length).concat(order.slice(0, round % order.length))) {
         results.trips[who].push(await tripRound(desktop, server, who));
         console.error(`trip round ${round + 1}/${ROUNDS}: ${who} done`);
       }

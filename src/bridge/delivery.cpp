@@ -32,9 +32,17 @@ std::string deliver_script(const std::string& owner, std::uint32_t id, Body body
 
 namespace {
 
+// Whether an object literal written from `json` could differ from what JSON.parse makes of it: a
+// "__proto__" key, in a literal, sets the prototype instead of making a property. A key can spell
+// it with escapes, so any escape sequence \u counts too.
+bool literal_may_differ(std::string_view json) {
+    return json.find("__proto__") != std::string_view::npos || json.find("\\u") != std::string_view::npos;
+}
+
 // Appends the JSON text as script text to `out` (see write_value).
 void append_value(std::string& out, std::string_view json) {
-    if (json.size() <= json_parse_threshold || (json.front() != '{' && json.front() != '[')) {
+    const bool composite = !json.empty() && (json.front() == '{' || json.front() == '[');
+    if (!composite || (json.size() <= json_parse_threshold && !literal_may_differ(json))) {
         out += json;
         return;
     }
@@ -42,6 +50,14 @@ void append_value(std::string& out, std::string_view json) {
     out.reserve(start + json.size() + json.size() / 16 + 16);
     out += "JSON.parse('";
     for (char c : json) {
+        if (c == '\n') {
+            out += "\\n";  // JSON's whitespace may hold line breaks; a string literal may not
+            continue;
+        }
+        if (c == '\r') {
+            out += "\\r";
+            continue;
+        }
         if (c == '\\' || c == '\'') out += '\\';
         out += c;
     }
@@ -65,7 +81,33 @@ void append_byte_array(std::string& out, std::string_view bytes) {
     out += ']';
 }
 
-std::string callback_prefix(std::uint32_t id) { return bridge_object + ".runCallback(" + std::to_string(id) + ", "; }
+// Answers call the internals object's one-argument `deliver` with [id, value]: a script of that
+// shape whose value is JSON is run by the engine without compiling it, which a two-argument call
+// would not be.
+// Appends the bytes in base64 (with padding).
+void append_base64(std::string& out, std::string_view bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t i = 0, pos = out.size();
+    out.resize(pos + (bytes.size() + 2) / 3 * 4);
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+        out[pos++] = digits[v >> 18];
+        out[pos++] = digits[(v >> 12) & 63];
+        out[pos++] = digits[(v >> 6) & 63];
+        out[pos++] = digits[v & 63];
+    }
+    if (const std::size_t rest = bytes.size() - i) {
+        const std::uint32_t v = (at(i) << 16) | (rest == 2 ? at(i + 1) << 8 : 0);
+        out[pos++] = digits[v >> 18];
+        out[pos++] = digits[(v >> 12) & 63];
+        out[pos++] = rest == 2 ? digits[(v >> 6) & 63] : '=';
+        out[pos++] = '=';
+    }
+}
+
+std::string callback_prefix(std::uint32_t id) { return bridge_object + ".deliver([" + std::to_string(id) + ", "; }
+constexpr std::string_view callback_suffix = "])";
 
 }  // namespace
 
@@ -86,22 +128,30 @@ std::string callback_value_script(std::uint32_t id, std::string json) {
     std::string out = callback_prefix(id);
     append_value(out, json);
     std::string().swap(json);  // the answer's text goes before the script is handed on
-    out += ')';
+    out += callback_suffix;
     return out;
 }
 
 std::string callback_byte_array_script(std::uint32_t id, std::string bytes) {
+    if (bytes.size() >= direct_bytes_limit) {
+        // Base64 in a string: a third more than the bytes where the numbers are 3.6 times as
+        // large, and a string the engine reads without compiling it; the page makes the numbers.
+        std::string out = bridge_object + ".deliverBytes([" + std::to_string(id) + ", \"";
+        append_base64(out, bytes);
+        std::string().swap(bytes);
+        out += "\"])";
+        return out;
+    }
     std::string out = callback_prefix(id);
     append_byte_array(out, bytes);
-    std::string().swap(bytes);
-    out += ')';
+    out += callback_suffix;
     return out;
 }
 
 std::string run_callback_script(std::uint32_t id, std::string_view value_script) {
     std::string out = callback_prefix(id);
     out += value_script;
-    out += ")";
+    out += callback_suffix;
     return out;
 }
 
@@ -152,13 +202,13 @@ std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view va
 void PageChannel::send(Body body) {
     const std::string index = std::to_string(next_index_.fetch_add(1));
     evaluate_(deliver_script(owner_, id_, std::move(body), [&index](const std::string& value) {
-        return "{message: " + value + ", index: " + index + "}";
+        return "{\"message\": " + value + ", \"index\": " + index + "}";
     }));
 }
 
 PageChannel::~PageChannel() {
     try {
-        evaluate_(run_callback_script(id_, "{end: true, index: " + std::to_string(next_index_.load()) + "}"));
+        evaluate_(run_callback_script(id_, "{\"end\": true, \"index\": " + std::to_string(next_index_.load()) + "}"));
     } catch (...) {
         // Out of memory for a short script: the page never hears the end; nothing else is lost.
     }

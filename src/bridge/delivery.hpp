@@ -33,7 +33,8 @@ std::string write_bytes(std::string_view bytes);
 // The script that runs the page callback `id` with `value_script`.
 std::string run_callback_script(std::uint32_t id, std::string_view value_script);
 // The script that runs the page callback `id` with the JSON value `json` (written as write_value
-// does) or with `bytes` as an array of numbers. Each takes its value's text and frees it before it
+// does) or with `bytes` as an array of numbers (from 1,024 bytes on, written in base64 for the page
+// to turn into that array). Each takes its value's text and frees it before it
 // returns, so a large answer is held at most twice while its script is written.
 std::string callback_value_script(std::uint32_t id, std::string json);
 std::string callback_byte_array_script(std::uint32_t id, std::string bytes);

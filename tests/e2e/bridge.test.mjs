@@ -54,8 +54,11 @@ function commonCases(results, schemeDown) {
   assert.deepEqual(results['json 8192'], { ok: 8192 });
   // Without a callback channel, bytes arrive as an array of numbers.
   const bytes = schemeDown ? 'Array' : 'ArrayBuffer';
-  assert.deepEqual(results['bytes 1023'], { ok: [bytes, 1023] });
-  assert.deepEqual(results['bytes 1024'], { ok: [bytes, 1024] });
+  assert.deepEqual(results['bytes 1023'], { ok: [bytes, 1023, true] });
+  assert.deepEqual(results['bytes 1024'], { ok: [bytes, 1024, true] });
+  assert.deepEqual(results['bytes 3001'], { ok: [bytes, 3001, true] });
+  // A "__proto__" key stays a key, as JSON.parse makes it, however the answer travels.
+  assert.deepEqual(results['__proto__ key'], { ok: [true, true, true, true] });
   assert.deepEqual(results['quotes and backslashes'], { ok: true });
   assert.deepEqual(results['page channel'], { ok: [{ message: 0, index: 0 }, { message: 1, index: 1 }, { message: 2, index: 2 }, { end: true, index: 3 }] });
   assert.match(results['bad channel reference'].err, /^invalid args `channel` for command `stream`: invalid channel value `nope`, expected a string in the `__CHANNEL__:ID` format$/);

@@ -24,9 +24,25 @@ TEST(WriteValue, LargeObjectsAndArraysUseJsonParse) {
     EXPECT_TRUE(write_value(tricky) == expected);
 }
 
+// A "__proto__" key in an object literal would set the prototype instead of making a property, so
+// such values, and any with an escape that could spell that key, take the JSON.parse form at every
+// size; that form keeps JSON's line breaks out of its string literal.
+TEST(WriteValue, ValuesALiteralWouldChangeUseJsonParse) {
+    const struct {
+        std::string json, script;
+    } cases[] = {
+        {R"({"__proto__":{"admin":true}})", R"(JSON.parse('{"__proto__":{"admin":true}}'))"},
+        {R"([{"\u005f_proto__":1}])", R"(JSON.parse('[{"\\u005f_proto__":1}]'))"},
+        {"{\"__proto__\":\r\n1}", R"(JSON.parse('{"__proto__":\r\n1}'))"},
+        {R"("__proto__")", R"("__proto__")"},  // a string is no object literal
+        {R"({"proto":1})", R"({"proto":1})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(write_value(c.json), c.script) << c.json;
+}
+
 TEST(WriteValue, BytesAndCallbacks) {
     EXPECT_EQ(write_bytes(std::string("\x01\xff", 2)), "new Uint8Array([1,255]).buffer");
-    EXPECT_EQ(run_callback_script(5, "null"), "window.__SASH_BRIDGE__.runCallback(5, null)");
+    EXPECT_EQ(run_callback_script(5, "null"), "window.__SASH_BRIDGE__.deliver([5, null])");
 }
 
 // The answer scripts written in one piece say what the composed ones say: the value as write_value
@@ -36,11 +52,27 @@ TEST(WriteValue, OnePieceScriptsMatchTheComposedOnes) {
     for (const std::string& json : {std::string("null"), std::string(R"({"a":1})"), object_of(10241), R"([")" + xs + R"('\"\\"])",
                                    "\"" + std::string(20000, 's') + "\""})
         EXPECT_TRUE(callback_value_script(7, json) == run_callback_script(7, write_value(json))) << json.substr(0, 20);
-    for (const std::string& bytes : {std::string(), std::string("\x00\x01\x7f\x80\xff", 5), std::string(3000, '\x2a')}) {
+    for (const std::string& bytes : {std::string(), std::string("\x00\x01\x7f\x80\xff", 5), std::string(1023, '\x2a')}) {
         nlohmann::json numbers = nlohmann::json::array();
         for (unsigned char c : bytes) numbers.push_back(c);
         EXPECT_EQ(callback_byte_array_script(7, bytes), run_callback_script(7, numbers.dump()));
     }
+}
+
+// From 1,024 bytes on, the bytes travel in base64 for the page to turn into numbers; every length
+// modulo 3 ends differently.
+TEST(WriteValue, ManyBytesGoInBase64) {
+    std::string prefix(1020, '\0');
+    std::string zeros;
+    for (int i = 0; i < 340; ++i) zeros += "AAAA";
+    const struct {
+        std::string tail, base64_tail;
+    } cases[] = {
+        {"Man!", "TWFu" "IQ=="}, {"Man!!", "TWFu" "ISE="}, {"Man!!!", "TWFu" "ISEh"}, {std::string("\xff\xfe\x80\x00", 4), "//6AAA=="},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(callback_byte_array_script(7, prefix + c.tail), "window.__SASH_BRIDGE__.deliverBytes([7, \"" + zeros + c.base64_tail + "\"])")
+            << c.tail;
 }
 
 bool fetched(const std::string& script) { return script.find("plugin:__sash_channel__|fetch") != std::string::npos; }
@@ -90,11 +122,11 @@ TEST(PageChannel, IndexesEachMessageAndEndsWithTheCount) {
         channel.send(Body::json(object_of(9000)));
     }
     ASSERT_EQ(scripts.size(), 4u);
-    EXPECT_EQ(scripts[0], "window.__SASH_BRIDGE__.runCallback(9, {message: \"a\", index: 0})");
-    EXPECT_EQ(scripts[1], "window.__SASH_BRIDGE__.runCallback(9, {message: new Uint8Array([2]).buffer, index: 1})");
+    EXPECT_EQ(scripts[0], "window.__SASH_BRIDGE__.deliver([9, {\"message\": \"a\", \"index\": 0}])");
+    EXPECT_EQ(scripts[1], "window.__SASH_BRIDGE__.deliver([9, {\"message\": new Uint8Array([2]).buffer, \"index\": 1}])");
     EXPECT_TRUE(fetched(scripts[2]));
-    EXPECT_NE(scripts[2].find("{message: response, index: 2}"), std::string::npos);
-    EXPECT_EQ(scripts[3], "window.__SASH_BRIDGE__.runCallback(9, {end: true, index: 3})");
+    EXPECT_NE(scripts[2].find("{\"message\": response, \"index\": 2}"), std::string::npos);
+    EXPECT_EQ(scripts[3], "window.__SASH_BRIDGE__.deliver([9, {\"end\": true, \"index\": 3}])");
 }
 
 }  // namespace

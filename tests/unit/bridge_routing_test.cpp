@@ -92,13 +92,13 @@ TEST_F(Routing, TheFetchCommandIsExemptAndFetchesOnceForItsOwnWebViewsLocalConte
 
 TEST_F(Routing, MessageChannelAnswers) {
     EXPECT_THAT(message("plugin:window|title", "{}"),
-                testing::ElementsAre("window.__SASH_BRIDGE__.runCallback(11, \"Kelvaro - Học tiếng Đức\")"));
+                testing::ElementsAre("window.__SASH_BRIDGE__.deliver([11, \"Kelvaro - Học tiếng Đức\"])"));
     EXPECT_THAT(message("plugin:window|start_dragging", "{}"),
-                testing::ElementsAre("window.__SASH_BRIDGE__.runCallback(22, \"Command plugin:window|start_dragging not allowed by ACL\")"));
+                testing::ElementsAre("window.__SASH_BRIDGE__.deliver([22, \"Command plugin:window|start_dragging not allowed by ACL\"])"));
     EXPECT_THAT(message("plugin:window|title", "{}", false, "http://127.0.0.1:9004/frame"),
-                testing::ElementsAre(HasSubstr("runCallback(22, \"Command plugin:window|title not allowed by ACL\")")));
+                testing::ElementsAre(HasSubstr("deliver([22, \"Command plugin:window|title not allowed by ACL\"])")));
     EXPECT_THAT(message("plugin:webview|get_all_webviews", "{}"),
-                testing::ElementsAre(HasSubstr("runCallback(11, [{\"label\":\"main\"")));
+                testing::ElementsAre(HasSubstr("deliver([11, [{\"label\":\"main\"")));
 
     view->evaluated.clear();
     app->bridge().handle_message("main", "{not json", "http://localhost:9003/chat");

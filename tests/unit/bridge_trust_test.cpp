@@ -115,7 +115,7 @@ TEST_F(Routing, BodiesOverTheLimitAre413AndTheNextCallAnswers) {
     app->bridge().handle_message("main", huge, "http://localhost:9003/chat");
     platform.drain();
     EXPECT_THAT(view->evaluated, testing::ElementsAre(HasSubstr("console.error(\"a posted message of 67108865 bytes")));
-    EXPECT_THAT(message("plugin:window|title", "{}"), testing::ElementsAre(HasSubstr("runCallback(11,")));
+    EXPECT_THAT(message("plugin:window|title", "{}"), testing::ElementsAre(HasSubstr("deliver([11,")));
 }
 
 class Fence : public Routing {
@@ -156,8 +156,8 @@ TEST_F(Fence, AFailingCommandIsAnErrorForThatCallAndTheHostGoesOn) {
                                      .dump(),
                                  "http://localhost:9003/chat");
     platform.drain();
-    EXPECT_THAT(view->evaluated, testing::ElementsAre(HasSubstr("runCallback(22, \"[json.exception.type_error.316] invalid UTF-8")));
-    EXPECT_THAT(message("plugin:kelvaro-test|echo", "[8]"), testing::ElementsAre(HasSubstr("runCallback(11, [8])")));
+    EXPECT_THAT(view->evaluated, testing::ElementsAre(HasSubstr("deliver([22, \"[json.exception.type_error.316] invalid UTF-8")));
+    EXPECT_THAT(message("plugin:kelvaro-test|echo", "[8]"), testing::ElementsAre(HasSubstr("deliver([11, [8]])")));
 }
 
 // Worker threads that answer, send on page channels and emit: these also run under ThreadSanitizer.
@@ -188,10 +188,10 @@ TEST_F(Threads, APageChannelsEndFollowsItsMessagesFromEveryThread) {
     std::set<std::string> indexes;
     for (std::size_t i = 0; i < 100; ++i) {
         const auto& s = view->evaluated[i];
-        indexes.insert(s.substr(s.find("index: ")));
+        indexes.insert(s.substr(s.find("\"index\": ")));
     }
     EXPECT_EQ(indexes.size(), 100u);
-    EXPECT_EQ(view->evaluated.back(), "window.__SASH_BRIDGE__.runCallback(9, {end: true, index: 100})");
+    EXPECT_EQ(view->evaluated.back(), "window.__SASH_BRIDGE__.deliver([9, {\"end\": true, \"index\": 100}])");
 }
 
 TEST_F(Threads, WorkersAnswerAndEmitWhileTheMainThreadServes) {
@@ -210,8 +210,8 @@ TEST_F(Threads, WorkersAnswerAndEmitWhileTheMainThreadServes) {
     for (auto& e : emitters) e.join();
     ASSERT_TRUE(drain_until([&] { return view->evaluated.size() >= 20; }));
     for (int i = 0; i < 20; ++i) {
-        const auto expected = i % 2 ? "runCallback(" + std::to_string(100 + i) + ", [" + std::to_string(i) + "])"
-                                    : "runCallback(" + std::to_string(200 + i) + ", \"out of memory\")";
+        const auto expected = i % 2 ? "deliver([" + std::to_string(100 + i) + ", [" + std::to_string(i) + "]])"
+                                    : "deliver([" + std::to_string(200 + i) + ", \"out of memory\"])";
         EXPECT_THAT(view->evaluated, testing::Contains(HasSubstr(expected)));
     }
 }
@@ -221,7 +221,7 @@ TEST_F(Threads, AfterShutdownAsynchronousCallsAreDroppedNotRun) {
     testing::internal::CaptureStderr();
     EXPECT_THAT(message("plugin:kelvaro-test|async_echo", "[1]"), testing::IsEmpty());
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("the program is ending"));
-    EXPECT_THAT(message("plugin:kelvaro-test|echo", "[2]"), testing::ElementsAre(HasSubstr("runCallback(11, [2])")));
+    EXPECT_THAT(message("plugin:kelvaro-test|echo", "[2]"), testing::ElementsAre(HasSubstr("deliver([11, [2]])")));
 }
 
 }  // namespace

@@ -267,8 +267,8 @@ TEST_F(Shortcuts, UnregisterAllReleasesEveryOneEvenPastARefusal) {
 TEST_F(Shortcuts, APressIsOnePressedThenOneReleasedOnTheChannel) {
     ASSERT_EQ(register_({"CmdOrCtrl+Shift+a"}, "__CHANNEL__:7"), ok(nullptr));
     const auto message = [](int index, const char* state) {
-        return "window.__SASH_BRIDGE__.runCallback(7, {message: {\"shortcut\":\"shift+control+KeyA\",\"id\":34078739,"
-               "\"state\":\"" + std::string(state) + "\"}, index: " + std::to_string(index) + "})";
+        return "window.__SASH_BRIDGE__.deliver([7, {\"message\": {\"shortcut\":\"shift+control+KeyA\",\"id\":34078739,"
+               "\"state\":\"" + std::string(state) + "\"}, \"index\": " + std::to_string(index) + "}])";
     };
     view->evaluated.clear();
     ASSERT_TRUE(keys().press(34078739));
@@ -284,7 +284,7 @@ TEST_F(Shortcuts, APressIsOnePressedThenOneReleasedOnTheChannel) {
 
     // Unregistering drops the channel: the page hears its end.
     EXPECT_EQ(invoke("unregister", {{"shortcuts", {"Ctrl+Shift+A"}}}), ok(nullptr));
-    EXPECT_THAT(view->evaluated.back(), HasSubstr("runCallback(7, {end: true, index: 2})"));
+    EXPECT_THAT(view->evaluated.back(), HasSubstr("deliver([7, {\"end\": true, \"index\": 2}])"));
 }
 
 TEST_F(Shortcuts, AKeyHeldAtTheEndIsLeftWithoutAReport) {

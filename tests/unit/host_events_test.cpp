@@ -131,7 +131,7 @@ TEST_F(HostEvents, ListenFilesTheListenerInThePageBeforeAnsweringAndFailsWithout
     auto ok = call(listen_m);
     ASSERT_EQ(ok.size(), 2u);
     EXPECT_THAT(ok[0], HasSubstr("__internal_unstable_listeners_object_id__"));
-    EXPECT_THAT(ok[1], HasSubstr(".runCallback(11, "));
+    EXPECT_THAT(ok[1], HasSubstr(".deliver([11, "));
 
     // Without its web view the listen fails, and its error answer has no page to go to.
     view().alive = false;
@@ -140,7 +140,7 @@ TEST_F(HostEvents, ListenFilesTheListenerInThePageBeforeAnsweringAndFailsWithout
     view().evaluated.clear();
     ASSERT_TRUE(events().emit("m", 1));
     platform.drain();
-    const auto first = std::stoul(ok[1].substr(ok[1].find("(11, ") + 5));
+    const auto first = std::stoul(ok[1].substr(ok[1].find("([11, ") + 6));
     EXPECT_THAT(view().evaluated, ElementsAre(Events::delivery_script("m", "1", {std::uint32_t(first)})));
 }
 

@@ -100,8 +100,8 @@ protected:
         return {};
     }
     static std::string message(int channel, int index, const std::string& id) {
-        return "window.__SASH_BRIDGE__.runCallback(" + std::to_string(channel) + ", {message: \"" + id +
-               "\", index: " + std::to_string(index) + "})";
+        return "window.__SASH_BRIDGE__.deliver([" + std::to_string(channel) + ", {\"message\": \"" + id +
+               "\", \"index\": " + std::to_string(index) + "}])";
     }
     platform::testing::FakeTrayIcon& icon(std::size_t i) { return *platform.tray_icons.at(i); }
 

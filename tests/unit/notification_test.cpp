@@ -236,7 +236,7 @@ TEST_F(NotificationCommands, NotifyHandsTheNotificationOverAndAnswersNull) {
 
     // The answer is null whatever becomes of the notification.
     platform.notices.fail_show = true;
-    EXPECT_THAT(posted("plugin:notification|notify", R"({"options":{}})"), HasSubstr("(11, null)"));
+    EXPECT_THAT(posted("plugin:notification|notify", R"({"options":{}})"), HasSubstr("([11, null])"));
     EXPECT_TRUE(shown(2));
 }
 

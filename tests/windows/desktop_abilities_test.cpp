@@ -292,7 +292,7 @@ TEST(Program, HotKeysTakenElsewhereRefusedAndPressesArriveOnTheChannel) {
         ASSERT_EQ(pressed.size(), 1u);
         ASSERT_EQ(released.size(), 1u);
         for (const auto& script : {pressed[0], released[0]}) {
-            EXPECT_NE(script.find("runCallback(9"), std::string::npos) << script;
+            EXPECT_NE(script.find("deliver([9"), std::string::npos) << script;
             EXPECT_NE(script.find("\"shortcut\":\"shift+control+KeyA\",\"id\":34078739"), std::string::npos) << script;
         }
     });

@@ -53,6 +53,16 @@
     else console.warn('[bridge] could not find callback id ' + id + '; the page may have reloaded while a call was pending');
   });
 
+  // The host's answers: [id, data]. One argument, so that the engine runs an answer whose data is
+  // JSON without compiling the script.
+  define('deliver', function (answer) { bridge.runCallback(answer[0], answer[1]); });
+  // Bytes too many to write as numbers: [id, base64], handed on as the array of numbers.
+  define('deliverBytes', function (answer) {
+    var text = atob(answer[1]), numbers = new Array(text.length);
+    for (var i = 0; i < text.length; i++) numbers[i] = text.charCodeAt(i);
+    bridge.runCallback(answer[0], numbers);
+  });
+
   var queue = [];
   var poller = null;
   define('invoke', function (cmd, payload, options) {
