@@ -10,6 +10,9 @@
 //       bare://localhost/json?n     answers a JSON object of n bytes (application/json)
 // Every answer is made on the main thread, inside the request's callback, from one buffer handed to
 // the engine without a copy.
+// With BARE_HOP set (round trips only), the page also gets `__bareHop(text)`: the text crosses to a
+// second script world as a DOM event, as the program's messages do, and that world posts it with
+// the document's URL ("<url>\n<text>") to the handler "hop", which answers a number like "bare".
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
@@ -74,10 +77,42 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
 }
 
-void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    const std::string script = "__barePong(" + std::to_string(jsc_value_to_int32(value)) + ")";
+void pong(const std::string& number) {
+    const std::string script = "__barePong(" + number + ")";
     webkit_web_view_evaluate_javascript(view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    pong(std::to_string(jsc_value_to_int32(webkit_javascript_result_get_js_value(result))));
+}
+
+void on_hop(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    const char* line = std::strchr(text, '\n');
+    pong(std::to_string(line ? std::atoi(line + 1) : 0));
+    g_free(text);
+}
+
+constexpr const char* hop_page_script = R"JS(Object.defineProperty(window, '__bareHop', { value: function (text) {
+  document.dispatchEvent(new CustomEvent('bare-hop', { detail: text }));
+} });)JS";
+constexpr const char* hop_world_script = R"JS(document.addEventListener('bare-hop', function (event) {
+  if (typeof event.detail === 'string') window.webkit.messageHandlers.hop.postMessage(location.href + '\n' + event.detail);
+}, true);)JS";
+
+void add_hop(WebKitUserContentManager* content) {
+    for (const char* world : {static_cast<const char*>(nullptr), "bare-hop"}) {
+        const char* source = world ? hop_world_script : hop_page_script;
+        WebKitUserScript* script =
+            world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                  : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    webkit_user_content_manager_register_script_message_handler_in_world(content, "hop", "bare-hop");
+    g_signal_connect(content, "script-message-received::hop", G_CALLBACK(on_hop), nullptr);
 }
 
 }  // namespace
@@ -95,6 +130,7 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "bare");
     g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_message), nullptr);
+    if (std::getenv("BARE_HOP")) add_hop(content);
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(content);
 

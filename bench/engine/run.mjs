@@ -125,7 +125,8 @@ async function run(desktop, server, who, plan, onStep, until) {
   const t0 = performance.timeOrigin + performance.now();
   if (who === 'bare') {
     const url = plan.phase === 'trips' ? 'bare://localhost/page' : server.url;
-    proc = desktop.startProgram({ program: BARE, args: [url], env: { BARE_PAGE: pageFile } });
+    const env = { BARE_PAGE: pageFile, ...(plan.phase === 'trips' ? { BARE_HOP: '1' } : {}) };
+    proc = desktop.startProgram({ program: BARE, args: [url], env });
   } else {
     const env = plan.phase === 'trips' ? { KELVARO_TEST_INSTRUMENTS: '1', KELVARO_TEST_QUIET: '1' } : {};
     if (who === 'message') env.KELVARO_TEST_FAULT = 'ipc-scheme-down';
@@ -283,6 +284,17 @@ if (phases.includes('trips')) {
     goal(`message bridge / bare message, ${kind === 'seq' ? 'sequential' : '32 in flight'}`, m, '≥ 0.9', m >= 0.9);
     const s = ratio(scheme, `bridge_${kind}`, `bare_fetch_${kind}`);
     goal(`scheme bridge / bare same-origin fetch, ${kind === 'seq' ? 'sequential' : '32 in flight'}`, s, '≥ 0.85', s >= 0.85);
+  }
+  // Where the message bridge's time goes: the second world's hop alone (bare host, same run), and
+  // the rest (the invoke machinery, the JSON envelope, the host's checks and routing).
+  if (bare.length && message.length && bare[0].hop_message_seq) {
+    const split = ['seq', '32'].map((kind) => ({
+      calls: kind === 'seq' ? 'sequential' : '32 in flight',
+      'hop / bare message': ratio(bare, `hop_message_${kind}`, `bare_message_${kind}`).toFixed(3),
+      'message bridge / hop': median(message.map((r, i) => r[`bridge_${kind}`] / bare[i][`hop_message_${kind}`])).toFixed(3),
+    }));
+    console.log('\nThe message bridge against the bare message carried through a second script world (medians of per-round ratios)');
+    console.table(split);
   }
   for (const [name, rows] of [['scheme', scheme], ['message', message]]) {
     for (const kind of ['bytes', 'json']) {
