@@ -189,7 +189,7 @@ async function startRound(desktop, server, who, firstOnly = false) {
 
 // ---- round trips and large values ------------------------------------------------------------
 async function tripRound(desktop, server, who) {
-  const plan = { phase: 'trips', ...TRIPS, inFlight: 32, large: LARGE, largeRounds: LARGE_ROUNDS };
+  const plan = { phase: 'trips', who, ...TRIPS, inFlight: 32, large: LARGE, largeRounds: LARGE_ROUNDS };
   const peaks = {};
   let current = null, baseline = 0;
   const onStep = async (step, pid) => {
@@ -292,6 +292,8 @@ if (phases.includes('trips')) {
       calls: kind === 'seq' ? 'sequential' : '32 in flight',
       'hop / bare message': ratio(bare, `hop_message_${kind}`, `bare_message_${kind}`).toFixed(3),
       'message bridge / hop': median(message.map((r, i) => r[`bridge_${kind}`] / bare[i][`hop_message_${kind}`])).toFixed(3),
+      'hand-built message / hop': median(message.map((r, i) => r[`raw_message_${kind}`] / bare[i][`hop_message_${kind}`])).toFixed(3),
+      'message bridge / hand-built': median(message.map((r) => r[`bridge_${kind}`] / r[`raw_message_${kind}`])).toFixed(3),
     }));
     console.log('\nThe message bridge against the bare message carried through a second script world (medians of per-round ratios)');
     console.table(split);
