@@ -65,7 +65,7 @@ void check_parse(const std::string& text) {
             "round trip");
 }
 
-// The value part of a "runCallback(<id>, <value>)" script is readable by the page.
+// The value part of a "deliver([<id>, <value>])" script is readable by the page.
 void check_value(std::string_view value) {
     if (value.starts_with("JSON.parse('")) {
         require(value.ends_with("')"), "JSON.parse form closed", value);
@@ -76,6 +76,9 @@ void check_value(std::string_view value) {
             if (value[i] == '\\') {
                 require(i + 1 < value.size(), "no dangling backslash");
                 ++i;
+                // \n and \r stand for the line breaks JSON may hold between its tokens
+                unescaped += value[i] == 'n' ? '\n' : value[i] == 'r' ? '\r' : value[i];
+                continue;
             }
             unescaped += value[i];
         }
@@ -104,7 +107,8 @@ void check_answer(const std::string& text) {
     }
     require(scripts.size() == 1, "one answer");
     const std::string& script = scripts[0];
-    const std::string run = "window." + std::string(names::internals_object) + ".runCallback(";
+    const std::string run = "window." + std::string(names::internals_object) + ".deliver([";
+    const std::string run_bytes = "window." + std::string(names::internals_object) + ".deliverBytes([";
     const std::string channel = "'" + std::string(names::channel_id_header) + "': '";
     if (const auto at = script.find(channel); script.starts_with("window." + std::string(names::internals_object) + ".invoke(") &&
                                               at != std::string::npos) {
@@ -118,14 +122,21 @@ void check_answer(const std::string& text) {
         require(!cache.take("main", id).has_value(), "and only once");
         return;
     }
-    require(script.starts_with(run) && script.ends_with(")"), "a runCallback script", script);
-    std::string_view rest = std::string_view(script).substr(run.size());
-    rest.remove_suffix(1);
+    const bool bytes = script.starts_with(run_bytes);
+    require((bytes || script.starts_with(run)) && script.ends_with("])"), "a deliver script", script);
+    std::string_view rest = std::string_view(script).substr(bytes ? run_bytes.size() : run.size());
+    rest.remove_suffix(2);
     const auto comma = rest.find(", ");
     std::uint32_t id = 0;
     require(comma != std::string_view::npos && kelvaro::support::parse_u32(rest.substr(0, comma), id), "an identifier", script);
     require(id == call->request.callback || id == call->request.error, "one of the call's callbacks", script);
-    check_value(rest.substr(comma + 2));
+    if (!bytes) return check_value(rest.substr(comma + 2));
+    const std::string_view base64 = rest.substr(comma + 2);
+    require(base64.size() >= 2 && base64.front() == '"' && base64.back() == '"' && (base64.size() - 2) % 4 == 0,
+            "bytes as a base64 string", script);
+    require(base64.substr(1, base64.size() - 2).find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") == std::string_view::npos,
+            "only base64 digits", script);
 }
 
 }  // namespace
