@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "bridge/delivery.hpp"
 #include "bridge/fixed_names.hpp"
 #include "bridge/scripts.hpp"
 #include "support/json_reader.hpp"
@@ -115,7 +116,7 @@ std::string Events::delivery_script(std::string_view event, std::string_view pay
     }
     list += "]";
     return "(function () { const fn = window['" + std::string(listeners_function) + "']; fn && fn({event: '" +
-           std::string(event) + "', payload: " + std::string(payload) + "}, " + list + ") })()";
+           std::string(event) + "', payload: " + write_value(payload) + "}, " + list + ") })()";
 }
 
 std::string Events::listen_script(std::string_view event, std::uint32_t id, const EventTarget& target, std::uint32_t handler) {

@@ -99,7 +99,8 @@ public:
     // Whether a page listener of `event` targets the window `label` ("Window" or "WebviewWindow").
     [[nodiscard]] bool has_window_listener(std::string_view event, std::string_view label) const;
 
-    // The script that hands an emit to the page's dispatcher with the listener identifiers `ids`.
+    // The script that hands an emit to the page's dispatcher with the listener identifiers `ids`; the
+    // payload is written as write_value writes an answer (JSON.parse form where a literal would differ).
     static std::string delivery_script(std::string_view event, std::string_view payload, const std::vector<std::uint32_t>& ids);
     // The script that adds a listener to the page's store.
     static std::string listen_script(std::string_view event, std::uint32_t id, const EventTarget& target, std::uint32_t handler);

@@ -105,6 +105,12 @@ test('listen, emit and unlisten from the page: identifiers, names, targets and d
     await ev('emit', { event: wide, payload: 'hallo' });
     await delivered(wide);
     r.wideHeard = heard.slice();
+    // A "__proto__" key in a payload stays a key, as JSON.parse makes it.
+    heard.length = 0;
+    await ev('emit', { event: wide, payload: JSON.parse('{"__proto__":{"admin":true}}') });
+    await delivered(wide, 2);
+    const odd = heard[0].payload;
+    r.protoKey = [Object.getPrototypeOf(odd) === Object.prototype, Object.hasOwn(odd, '__proto__'), odd.admin === undefined];
     r.badKind = await outcome(listen('x', { kind: 'Nope' }, 'x'));
     r.noLabel = await outcome(listen('x', { kind: 'Window' }, 'x'));
     r.noKind = await outcome(listen('x', { label: 'main' }, 'x'));
@@ -151,6 +157,7 @@ test('listen, emit and unlisten from the page: identifiers, names, targets and d
   assert.deepEqual(r.emitSpace, { err: r.spaceExpected.replace('command `listen`', 'command `emit`') });
   assert.equal(typeof r.wide.ok, 'number');
   assert.deepEqual(r.wideHeard, [{ tag: 'wide', event: 'học/tiếng:Đức_2-٣', payload: 'hallo', id: r.wide.ok }]);
+  assert.deepEqual(r.protoKey, [true, true, true]);
   assert.match(r.badKind.err, /^invalid args `target` for command `listen`: unknown variant `Nope`/);
   assert.equal(r.noLabel.err, 'invalid args `target` for command `listen`: missing field `label`');
   assert.equal(r.noKind.err, 'invalid args `target` for command `listen`: missing field `kind`');
