@@ -291,8 +291,8 @@ if (phases.includes('trips')) {
     const split = ['seq', '32'].map((kind) => ({
       calls: kind === 'seq' ? 'sequential' : '32 in flight',
       'hop / bare message': ratio(bare, `hop_message_${kind}`, `bare_message_${kind}`).toFixed(3),
-      'message bridge / hop': median(message.map((r, i) => r[`bridge_${kind}`] / bare[i][`hop_message_${kind}`])).toFixed(3),
-      'hand-built message / hop': median(message.map((r, i) => r[`raw_message_${kind}`] / bare[i][`hop_message_${kind}`])).toFixed(3),
+      'message bridge / hop': ratio(message, `bridge_${kind}`, `hop_message_${kind}`).toFixed(3),
+      'hand-built message / hop': ratio(message, `raw_message_${kind}`, `hop_message_${kind}`).toFixed(3),
       'message bridge / hand-built': median(message.map((r) => r[`bridge_${kind}`] / r[`raw_message_${kind}`])).toFixed(3),
     }));
     console.log('\nThe message bridge against the bare message carried through a second script world (medians of per-round ratios)');

@@ -81,9 +81,6 @@ void append_byte_array(std::string& out, std::string_view bytes) {
     out += ']';
 }
 
-// Answers call the internals object's one-argument `deliver` with [id, value]: a script of that
-// shape whose value is JSON is run by the engine without compiling it, which a two-argument call
-// would not be.
 // Appends the bytes in base64 (with padding).
 void append_base64(std::string& out, std::string_view bytes) {
     static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -106,7 +103,12 @@ void append_base64(std::string& out, std::string_view bytes) {
     }
 }
 
-std::string callback_prefix(std::uint32_t id) { return bridge_object + ".deliver([" + std::to_string(id) + ", "; }
+// Answers call one of the internals object's one-argument functions with [id, value]: a script of
+// that shape whose value is JSON is run by the engine without compiling it, which a two-argument
+// call would not be. `deliver` hands the value on; `deliverBytes` first makes base64 into numbers.
+std::string callback_prefix(std::uint32_t id, std::string_view function = "deliver") {
+    return bridge_object + "." + std::string(function) + "([" + std::to_string(id) + ", ";
+}
 constexpr std::string_view callback_suffix = "])";
 
 }  // namespace
@@ -136,10 +138,12 @@ std::string callback_byte_array_script(std::uint32_t id, std::string bytes) {
     if (bytes.size() >= direct_bytes_limit) {
         // Base64 in a string: a third more than the bytes where the numbers are 3.6 times as
         // large, and a string the engine reads without compiling it; the page makes the numbers.
-        std::string out = bridge_object + ".deliverBytes([" + std::to_string(id) + ", \"";
+        std::string out = callback_prefix(id, "deliverBytes");
+        out += '"';
         append_base64(out, bytes);
         std::string().swap(bytes);
-        out += "\"])";
+        out += '"';
+        out += callback_suffix;
         return out;
     }
     std::string out = callback_prefix(id);
