@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -77,7 +77,8 @@ platform::HttpRequest scheme_request(std::string_view command, std::string body)
              {"Origin", host().app->manifest().page_url.origin()},
              {"Referer", host().app->manifest().page_url.href()},
              {"Accept", "*/*"},
-             {"User-Agent", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15"},
+             {"User-Agent",
+              "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15"},
              {std::string(names::callback_header), "3512876012"},
              {std::string(names::error_header), "1184398571"},
              {std::string(names::invoke_key_header), host().app->invoke_key()}},
@@ -97,13 +98,15 @@ void scheme_call(benchmark::State& state, const char* command, std::string_view 
     const auto request = scheme_request(command, std::string(payload));
     platform::HttpResponse response;
     for (auto _ : state) {
-        b.app->bridge().handle_scheme_request("main", request, [&](platform::HttpResponse r) { response = std::move(r); });
+        b.app->bridge().handle_scheme_request("main", request,
+                                              [&](platform::HttpResponse r) { response = std::move(r); });
         benchmark::DoNotOptimize(response);
     }
-    const bool ok = response.status == 200 && std::find(response.headers.begin(), response.headers.end(),
-                                                        platform::Headers::value_type(names::response_header, "ok")) !=
-                                                  response.headers.end();
-    if (ok != expect_ok) state.SkipWithError(("answered " + std::to_string(response.status) + ": " + response.body).c_str());
+    const bool ok = response.status == 200 &&
+                    std::find(response.headers.begin(), response.headers.end(),
+                              platform::Headers::value_type(names::response_header, "ok")) != response.headers.end();
+    if (ok != expect_ok)
+        state.SkipWithError(("answered " + std::to_string(response.status) + ": " + response.body).c_str());
 }
 
 void message_call(benchmark::State& state, const char* command, std::string_view payload) {
@@ -117,7 +120,8 @@ void message_call(benchmark::State& state, const char* command, std::string_view
     }
     b.app->bridge().handle_message("main", text, url);
     b.platform.drain();
-    if (b.webview->evaluated.size() != 1 || b.webview->evaluated[0].find(".runCallback(3512876012") == std::string::npos)
+    if (b.webview->evaluated.size() != 1 ||
+        b.webview->evaluated[0].find(".runCallback(3512876012") == std::string::npos)
         state.SkipWithError("no answer script");
     b.webview->evaluated.clear();
 }

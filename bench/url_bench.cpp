@@ -52,9 +52,8 @@ void run(benchmark::State& state, const std::vector<Case>& cases) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * cases.size()));
     // Seconds per URL, printed with an SI prefix ("250n" is 250 ns).
-    state.counters["per_url"] =
-        benchmark::Counter(static_cast<double>(cases.size()),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_url"] = benchmark::Counter(
+        static_cast<double>(cases.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ParseAbsolute(benchmark::State& state) {

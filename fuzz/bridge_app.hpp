@@ -38,7 +38,8 @@ struct BridgeApp {
             b->app = std::move(*app);
             bridge::CommandGroup fuzz("fuzz");
             fuzz.sync("echo", [](bridge::Invocation& c) {
-                if (auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::Answer::bytes(bytes->data);
+                if (auto* bytes = std::get_if<bridge::Bytes>(&c.request.body))
+                    return bridge::Answer::bytes(bytes->data);
                 return bridge::Answer::json(std::get<nlohmann::json>(c.request.body));
             });
             b->app->bridge().add_group(std::move(fuzz));

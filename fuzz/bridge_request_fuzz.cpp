@@ -11,8 +11,8 @@
 #include "bridge/fixed_names.hpp"
 #include "bridge/request.hpp"
 #include "bridge_app.hpp"
-#include "support/url/utf8.hpp"
 #include "support/url/url.hpp"
+#include "support/url/utf8.hpp"
 
 namespace {
 
@@ -91,12 +91,17 @@ void check_parse(const platform::HttpRequest& http) {
         require(!error.empty(), "a refusal has a text");
         const int check = failed_check(error);
         // Every earlier check passed.
-        if (check > 2) require(!content_type || content_type->find('/') != std::string::npos, "content type checked first", error);
+        if (check > 2)
+            require(!content_type || content_type->find('/') != std::string::npos, "content type checked first", error);
         if (check > 3) require(header(http.headers, names::invoke_key_header), "invoke key checked before", error);
         if (check > 4) require(header(http.headers, "Origin"), "Origin checked before", error);
-        if (check > 5) require(decimal(header(http.headers, names::callback_header)).has_value(), "callback checked before", error);
-        if (check > 6) require(decimal(header(http.headers, names::error_header)).has_value(), "error id checked before", error);
-        if (check == 5) require(!decimal(header(http.headers, names::callback_header)), "callback refused wrongly", error);
+        if (check > 5)
+            require(decimal(header(http.headers, names::callback_header)).has_value(), "callback checked before",
+                    error);
+        if (check > 6)
+            require(decimal(header(http.headers, names::error_header)).has_value(), "error id checked before", error);
+        if (check == 5)
+            require(!decimal(header(http.headers, names::callback_header)), "callback refused wrongly", error);
         if (check == 6) require(!decimal(header(http.headers, names::error_header)), "error id refused wrongly", error);
         return;
     }

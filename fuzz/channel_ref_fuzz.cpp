@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       "`, expected a string in the `__CHANNEL__:ID` format",
                 "the fixed refusal text", input);
         if (kelvaro::support::url::detail::is_valid_utf8(input))
-            require(kelvaro::support::url::detail::is_valid_utf8(parsed.error()), "a text value gives a text refusal", input);
+            require(kelvaro::support::url::detail::is_valid_utf8(parsed.error()), "a text value gives a text refusal",
+                    input);
     }
 
     // Any identifier round-trips.

@@ -25,7 +25,9 @@ json message_of(const kelvaro::bridge::PostedCall& call) {
     const auto& r = call.request;
     json headers = json::object();
     for (const auto& [name, value] : r.headers) headers[name] = value;
-    json m = {{"cmd", r.cmd}, {"callback", r.callback}, {"error", r.error},
+    json m = {{"cmd", r.cmd},
+              {"callback", r.callback},
+              {"error", r.error},
               {"payload", std::get<json>(r.body)},
               {"options", {{"headers", headers}, {"customProtocolIpcBlocked", call.custom_protocol_blocked}}}};
     m[std::string(names::invoke_key_field)] = r.invoke_key;
@@ -36,13 +38,15 @@ void check_parse(const std::string& text) {
     auto call = kelvaro::bridge::parse_posted_message(text, source_url);
     if (!call) {
         require(!call.error().empty(), "a refusal has a text");
-        require(kelvaro::support::url::detail::is_valid_utf8(call.error()), "a refusal's text is UTF-8, for the page's console", call.error());
+        require(kelvaro::support::url::detail::is_valid_utf8(call.error()),
+                "a refusal's text is UTF-8, for the page's console", call.error());
         return;
     }
     const json m = json::parse(text);
     const auto& r = call->request;
     require(r.cmd == m.at("cmd").get<std::string>(), "cmd as sent");
-    require(m.at("callback").is_number_unsigned() && m.at("callback").get<std::uint64_t>() == r.callback, "callback in range");
+    require(m.at("callback").is_number_unsigned() && m.at("callback").get<std::uint64_t>() == r.callback,
+            "callback in range");
     require(m.at("error").is_number_unsigned() && m.at("error").get<std::uint64_t>() == r.error, "error id in range");
     require(std::get<json>(r.body) == m.at("payload"), "payload as sent");
     require(r.invoke_key == m.at(names::invoke_key_field).get<std::string>(), "invoke key as sent");
@@ -61,7 +65,8 @@ void check_parse(const std::string& text) {
     require(again.has_value(), "a parsed call written out parses again");
     require(again->request.cmd == r.cmd && again->request.callback == r.callback && again->request.error == r.error &&
                 again->request.body == r.body && again->request.headers == r.headers &&
-                again->request.invoke_key == r.invoke_key && again->custom_protocol_blocked == call->custom_protocol_blocked,
+                again->request.invoke_key == r.invoke_key &&
+                again->custom_protocol_blocked == call->custom_protocol_blocked,
             "round trip");
 }
 
@@ -110,11 +115,12 @@ void check_answer(const std::string& text) {
     const std::string run = "window." + std::string(names::internals_object) + ".deliver([";
     const std::string run_bytes = "window." + std::string(names::internals_object) + ".deliverBytes([";
     const std::string channel = "'" + std::string(names::channel_id_header) + "': '";
-    if (const auto at = script.find(channel); script.starts_with("window." + std::string(names::internals_object) + ".invoke(") &&
-                                              at != std::string::npos) {
+    if (const auto at = script.find(channel);
+        script.starts_with("window." + std::string(names::internals_object) + ".invoke(") && at != std::string::npos) {
         // A cached answer: the page fetches it once.
         std::uint32_t id = 0;
-        const auto digits = script.substr(at + channel.size(), script.find('\'', at + channel.size()) - at - channel.size());
+        const auto digits =
+            script.substr(at + channel.size(), script.find('\'', at + channel.size()) - at - channel.size());
         require(kelvaro::support::parse_u32(digits, id), "a data id in the fetch script", script);
         auto& cache = kelvaro::bridge::ChannelCache::instance();
         require(!cache.take("another web view", id).has_value(), "the cached answer is not another web view's");
@@ -128,21 +134,24 @@ void check_answer(const std::string& text) {
     rest.remove_suffix(2);
     const auto comma = rest.find(", ");
     std::uint32_t id = 0;
-    require(comma != std::string_view::npos && kelvaro::support::parse_u32(rest.substr(0, comma), id), "an identifier", script);
+    require(comma != std::string_view::npos && kelvaro::support::parse_u32(rest.substr(0, comma), id), "an identifier",
+            script);
     require(id == call->request.callback || id == call->request.error, "one of the call's callbacks", script);
     if (!bytes) return check_value(rest.substr(comma + 2));
     const std::string_view base64 = rest.substr(comma + 2);
     require(base64.size() >= 2 && base64.front() == '"' && base64.back() == '"' && (base64.size() - 2) % 4 == 0,
             "bytes as a base64 string", script);
-    require(base64.substr(1, base64.size() - 2).find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") == std::string_view::npos,
+    require(base64.substr(1, base64.size() - 2)
+                    .find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+                std::string_view::npos,
             "only base64 digits", script);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text = BridgeApp::instance().with_key(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string text =
+        BridgeApp::instance().with_key(std::string_view(reinterpret_cast<const char*>(data), size));
     check_parse(text);
     check_answer(text);
     return 0;

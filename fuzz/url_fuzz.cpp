@@ -32,8 +32,8 @@ void check(const std::expected<url::Url, url::UrlError>& result, std::string_vie
     (void)result->origin();
     const auto again = url::parse(href);
     if (!again || again->href() != href) {
-        std::fprintf(stderr, "input <%.*s>\nhref  <%s>\nagain <%s>\n", static_cast<int>(input.size()),
-                     input.data(), href.c_str(), again ? again->href().c_str() : "(failure)");
+        std::fprintf(stderr, "input <%.*s>\nhref  <%s>\nagain <%s>\n", static_cast<int>(input.size()), input.data(),
+                     href.c_str(), again ? again->href().c_str() : "(failure)");
         std::abort();
     }
 }

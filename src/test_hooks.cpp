@@ -30,7 +30,9 @@ void apply(manifest::AppManifest& manifest) {
     if (has_fault("window-icon")) manifest.default_window_icon = {nullptr, 0, 0};
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
-    manifest::grant_group(manifest.permissions, "kelvaro-test", {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park", "deep_link"});
+    manifest::grant_group(
+        manifest.permissions, "kelvaro-test",
+        {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park", "deep_link"});
 #endif
 }
 
@@ -86,7 +88,8 @@ bridge::CommandGroup test_group(shell::App& app) {
             return Answer::bytes(std::move(bytes));
         }
         if (*kind == "string" && *size >= 2) return Answer::json_text("\"" + std::string(*size - 2, 's') + "\"");
-        if (*kind == "object" && *size >= 8) return Answer::json_text("{\"a\":\"" + std::string(*size - 8, 'o') + "\"}");
+        if (*kind == "object" && *size >= 8)
+            return Answer::json_text("{\"a\":\"" + std::string(*size - 8, 'o') + "\"}");
         return Answer::error("bad size request");
     });
     g.async("stream", [](Invocation& c) {
@@ -103,7 +106,8 @@ bridge::CommandGroup test_group(shell::App& app) {
     g.sync("park", [](Invocation& c) {
         auto size = c.arg<std::uint32_t>("size");
         if (!size) return size.error();
-        return Answer::json(bridge::ChannelCache::instance().store(c.webview, bridge::Body::json(nlohmann::json(std::string(*size, 'p')).dump())));
+        return Answer::json(bridge::ChannelCache::instance().store(
+            c.webview, bridge::Body::json(nlohmann::json(std::string(*size, 'p')).dump())));
     });
     g.sync("need", [](Invocation& c) {
         auto value = c.arg<std::uint32_t>("value");
@@ -115,7 +119,8 @@ bridge::CommandGroup test_group(shell::App& app) {
         auto command = c.arg<std::string>("command");
         if (!command) return command.error();
         auto* deep_link = dynamic_cast<integrations::deep_link::DeepLink*>(app.integration("deep-link"));
-        const bridge::Command* run = deep_link && deep_link->commands() ? deep_link->commands()->find(*command) : nullptr;
+        const bridge::Command* run =
+            deep_link && deep_link->commands() ? deep_link->commands()->find(*command) : nullptr;
         if (!run) return Answer::error("the deep-link group has no command " + *command);
         Invocation inner{c.bridge, c.window, c.webview, *command, c.origin, c.request};
         inner.request.cmd = "plugin:deep-link|" + *command;
@@ -135,28 +140,34 @@ void install_instruments(shell::App& app) {
     // Lets test pages post calls of their own through the message channel, and forge wrong keys.
     app.add_init_script("window.__kelvaroTestInvokeKey = " + nlohmann::json(app.invoke_key()).dump() + ";");
     if (has_fault("ipc-scheme-down")) app.add_init_script("window.__kelvaroTestSchemeDown = true;");
-    app.register_scheme("echo", [](const std::string& label, platform::HttpRequest request, platform::Responder respond) {
-        std::thread([label, request = std::move(request), respond = std::move(respond)] {
-            nlohmann::json headers = nlohmann::json::object();
-            for (const auto& [name, value] : request.headers) headers[name] = value;
-            nlohmann::json body = {{"webview", label}, {"method", request.method}, {"url", request.url},
-                                   {"headers", headers}, {"body", request.body}};
-            respond({201,
-                     {{"Content-Type", "application/json"},
-                      {"Access-Control-Allow-Origin", "*"},
-                      {"Access-Control-Expose-Headers", "X-Echo"},
-                      {"X-Echo", "echoed"}},
-                     body.dump()});
-        }).detach();
-    });
+    app.register_scheme("echo",
+                        [](const std::string& label, platform::HttpRequest request, platform::Responder respond) {
+                            std::thread([label, request = std::move(request), respond = std::move(respond)] {
+                                nlohmann::json headers = nlohmann::json::object();
+                                for (const auto& [name, value] : request.headers) headers[name] = value;
+                                nlohmann::json body = {{"webview", label},
+                                                       {"method", request.method},
+                                                       {"url", request.url},
+                                                       {"headers", headers},
+                                                       {"body", request.body}};
+                                respond({201,
+                                         {{"Content-Type", "application/json"},
+                                          {"Access-Control-Allow-Origin", "*"},
+                                          {"Access-Control-Expose-Headers", "X-Echo"},
+                                          {"X-Echo", "echoed"}},
+                                         body.dump()});
+                            }).detach();
+                        });
     const bool quiet = std::getenv("KELVARO_TEST_QUIET") != nullptr;
-    app.add_message_handler([&app, quiet](const std::string& label, const std::string& message, const std::string& url) {
-        if (!quiet) print_line({{"message", message}, {"webview", label}, {"url", url}});
-        if (message != "eval-order") return;
-        if (auto* w = app.window(label); w && w->webview)
-            for (int i = 1; i <= 5; ++i)
-                w->webview->evaluate_script("(window.__evalOrder = window.__evalOrder || []).push(" + std::to_string(i) + ");");
-    });
+    app.add_message_handler(
+        [&app, quiet](const std::string& label, const std::string& message, const std::string& url) {
+            if (!quiet) print_line({{"message", message}, {"webview", label}, {"url", url}});
+            if (message != "eval-order") return;
+            if (auto* w = app.window(label); w && w->webview)
+                for (int i = 1; i <= 5; ++i)
+                    w->webview->evaluate_script("(window.__evalOrder = window.__evalOrder || []).push(" +
+                                                std::to_string(i) + ");");
+        });
     app.add_window_created_handler([&app](const std::string& label) {
         print_line({{"window-created", label}});
         // What the window says of itself when it is made (the window group's view of it).
@@ -172,8 +183,12 @@ void install_instruments(shell::App& app) {
                     {"visible", info->visible}});
     });
     app.add_webview_event_handler([](const std::string& label, const platform::WebViewEvent& event) {
-        print_line({{"event", event_name(event.kind)}, {"webview", label}, {"url", event.url}, {"paths", event.paths},
-                    {"x", event.x}, {"y", event.y}});
+        print_line({{"event", event_name(event.kind)},
+                    {"webview", label},
+                    {"url", event.url},
+                    {"paths", event.paths},
+                    {"x", event.x},
+                    {"y", event.y}});
     });
     // The bare mechanisms the web-view benchmark sets the bridge beside: a scheme answered at once
     // with nothing, and a posted ping answered by one evaluated script.

@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
             out << unsigned(pixels[i]) << ",";
         }
         out << "\n};\n}\nextern const kelvaro::support::RgbaImage " << argv[4] << ";\n"
-            << "const kelvaro::support::RgbaImage " << argv[4] << "{pixels, " << want_w << ", " << want_h
-            << "};\n}\n";
+            << "const kelvaro::support::RgbaImage " << argv[4] << "{pixels, " << want_w << ", " << want_h << "};\n}\n";
         if (!out) return 1;
     }
     return std::rename(tmp.c_str(), argv[2]) == 0 ? 0 : 1;

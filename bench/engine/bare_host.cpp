@@ -24,8 +24,8 @@ namespace {
 WebKitWebView* view;
 
 void answer(WebKitURISchemeRequest* request, std::string* body, const char* type) {
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_content_type(response, type);
@@ -56,7 +56,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
         if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
             char buffer[65536];
             gssize n;
-            while ((n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0) body->append(buffer, std::size_t(n));
+            while ((n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+                body->append(buffer, std::size_t(n));
             g_object_unref(in);
         }
         return answer(request, body, "application/octet-stream");
@@ -79,7 +80,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
 
 void pong(const std::string& number) {
     const std::string script = "__barePong(" + number + ")";
-    webkit_web_view_evaluate_javascript(view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
@@ -104,10 +106,11 @@ void add_hop(WebKitUserContentManager* content) {
     for (const char* world : {static_cast<const char*>(nullptr), "bare-hop"}) {
         const char* source = world ? hop_world_script : hop_page_script;
         WebKitUserScript* script =
-            world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-                  : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            world
+                ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_register_script_message_handler(content, "bare");
     g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_message), nullptr);
     if (std::getenv("BARE_HOP")) add_hop(content);
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(content);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -85,14 +85,14 @@ OriginClass Bridge::origin_class(std::string_view url_text) const {
     if (!url->port_number()) {
         if (info_.scheme_form == platform::CustomSchemeForm::OwnScheme)
             asset = url->scheme() == names::asset_scheme && url->hostname() == "localhost";
-        else
-            asset = (url->scheme() == "http" || url->scheme() == "https") && url->hostname() == names::asset_host;
+        else asset = (url->scheme() == "http" || url->scheme() == "https") && url->hostname() == names::asset_host;
     }
     if (asset || support::url::same_scheme_host_port(*url, info_.page_url)) return LocalOrigin{};
     return RemoteOrigin{url->href()};
 }
 
-void Bridge::handle_scheme_request(const std::string& webview, platform::HttpRequest http, platform::Responder respond) {
+void Bridge::handle_scheme_request(const std::string& webview, platform::HttpRequest http,
+                                   platform::Responder respond) {
     auto send = [respond](platform::HttpResponse response) {
         add_access_headers(response);
         respond(std::move(response));
@@ -101,15 +101,15 @@ void Bridge::handle_scheme_request(const std::string& webview, platform::HttpReq
         if (http.method == "OPTIONS") return send({200, {{"Access-Control-Allow-Headers", "*"}}, ""});
         if (http.method != "POST") return send(text_response(405, "only POST and OPTIONS are allowed"));
         if (http.body_over_limit || http.body.size() > max_request_body_bytes)
-            return send(text_response(413, "the request body is over the limit of " +
-                                               std::to_string(max_request_body_bytes) + " bytes"));
+            return send(text_response(
+                413, "the request body is over the limit of " + std::to_string(max_request_body_bytes) + " bytes"));
         if (!host_.find_webview(webview)) return send(text_response(500, "failed to acquire webview reference"));
         auto request = parse_scheme_request(std::move(http));
         if (!request) return send(text_response(500, request.error()));
         route(webview, std::move(*request), [send](Answer answer) {
             platform::HttpResponse response{200, {}, std::move(answer.data)};
-            response.headers.emplace_back("Content-Type", answer.kind == Answer::Kind::Bytes ? "application/octet-stream"
-                                                                                              : "application/json");
+            response.headers.emplace_back(
+                "Content-Type", answer.kind == Answer::Kind::Bytes ? "application/octet-stream" : "application/json");
             response.headers.emplace_back(std::string(names::response_header), answer.is_error() ? "error" : "ok");
             send(std::move(response));
         });
@@ -140,14 +140,12 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
     std::string script;
     try {
         switch (answer.kind) {
-            case Answer::Kind::Error:
-                script = callback_value_script(to.error, std::move(answer.data));
-                break;
+            case Answer::Kind::Error: script = callback_value_script(to.error, std::move(answer.data)); break;
             case Answer::Kind::Json:
-                if (to.channel_allowed && !answer.data.empty() && (answer.data.front() == '{' || answer.data.front() == '['))
+                if (to.channel_allowed && !answer.data.empty() &&
+                    (answer.data.front() == '{' || answer.data.front() == '['))
                     script = callback_channel_script(webview, to.callback, Body::json(std::move(answer.data)));
-                else
-                    script = callback_value_script(to.callback, std::move(answer.data));
+                else script = callback_value_script(to.callback, std::move(answer.data));
                 break;
             case Answer::Kind::Bytes:
                 if (to.channel_allowed) {
@@ -166,7 +164,8 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
 
 void Bridge::route(const std::string& webview, InvokeRequest request, Reply reply) {
     // Calls come from a handful of documents: the class of the last one is kept, not re-parsed.
-    if (!origin_memo_ || origin_memo_->first != request.url) origin_memo_.emplace(request.url, origin_class(request.url));
+    if (!origin_memo_ || origin_memo_->first != request.url)
+        origin_memo_.emplace(request.url, origin_class(request.url));
     const OriginClass origin = origin_memo_->second;
     if (request.invoke_key != info_.invoke_key) {
         // The name as a JSON string: whatever the page sent, the report stays on one line.
@@ -202,7 +201,9 @@ void Bridge::route(const std::string& webview, InvokeRequest request, Reply repl
         // Answers are handed back to the main thread here, and only here.
         host_.post_to_main([reply, answer = std::move(answer)]() mutable { reply(std::move(answer)); });
     });
-    if (!posted) std::fprintf(stderr, "dropped a page call to %s: the program is ending\n", nlohmann::json(command).dump().c_str());
+    if (!posted)
+        std::fprintf(stderr, "dropped a page call to %s: the program is ending\n",
+                     nlohmann::json(command).dump().c_str());
 }
 
 Answer Bridge::fetch(const std::string& webview, const OriginClass& origin, const InvokeRequest& request) const {

@@ -4,15 +4,15 @@
 // Main thread, except where a member says otherwise.
 #include <deque>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "bridge/commands.hpp"
-#include "bridge/host.hpp"
 #include "bridge/events.hpp"
+#include "bridge/host.hpp"
 #include "bridge/permission_check.hpp"
 #include "bridge/request.hpp"
 #include "bridge/resources.hpp"
@@ -68,7 +68,8 @@ public:
     support::TaskRunner& workers() { return workers_; }
 
     // The page scripts in injection order, for a web view labelled `webview` in window `window`.
-    [[nodiscard]] std::vector<std::string> injected_scripts(const std::string& window, const std::string& webview) const;
+    [[nodiscard]] std::vector<std::string> injected_scripts(const std::string& window,
+                                                            const std::string& webview) const;
 
 private:
     using Reply = std::function<void(Answer)>;
@@ -92,7 +93,8 @@ private:
     std::vector<std::function<void(const std::string&)>> webview_destroyed_handlers_;
     support::TaskRunner workers_;
     std::thread::id main_thread_ = std::this_thread::get_id();
-    std::optional<std::pair<std::string, OriginClass>> origin_memo_;  // main thread: the last caller's address and class
+    std::optional<std::pair<std::string, OriginClass>>
+        origin_memo_;  // main thread: the last caller's address and class
     // Scripts handed over and not yet run, in order.
     std::mutex scripts_mutex_;
     std::deque<std::pair<std::string, std::string>> scripts_;

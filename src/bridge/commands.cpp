@@ -27,7 +27,8 @@ std::expected<const nlohmann::json*, Answer> Invocation::member(std::string_view
 }
 
 Answer Invocation::invalid(std::string_view key, std::string_view detail) const {
-    return Answer::error("invalid args `" + std::string(key) + "` for command `" + command + "`: " + std::string(detail));
+    return Answer::error("invalid args `" + std::string(key) + "` for command `" + command +
+                         "`: " + std::string(detail));
 }
 
 std::expected<std::shared_ptr<PageChannel>, Answer> Invocation::channel_arg(std::string_view key) const {

@@ -86,7 +86,8 @@ std::expected<T, Answer> Invocation::convert(std::string_view key, const nlohman
         name += std::to_string(sizeof(T) * 8);
         if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max()))
             return T(v.get<std::uint64_t>());
-        if (is_signed && v.is_number_integer() && v.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
+        if (is_signed && v.is_number_integer() &&
+            v.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
             v.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
             return T(v.get<std::int64_t>());
         if (v.is_number_integer())

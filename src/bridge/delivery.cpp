@@ -22,8 +22,10 @@ std::string fetch_script(std::uint32_t data_id, const std::string& on_response) 
 // it is small, or the fetched response when it is cached for the page to fetch.
 template <typename Argument>
 std::string deliver_script(const std::string& owner, std::uint32_t id, Body body, const Argument& argument) {
-    if (!body.is_bytes && body.data.size() < direct_json_limit) return run_callback_script(id, argument(write_value(body.data)));
-    if (body.is_bytes && body.data.size() < direct_bytes_limit) return run_callback_script(id, argument(write_bytes(body.data)));
+    if (!body.is_bytes && body.data.size() < direct_json_limit)
+        return run_callback_script(id, argument(write_value(body.data)));
+    if (body.is_bytes && body.data.size() < direct_bytes_limit)
+        return run_callback_script(id, argument(write_bytes(body.data)));
     const std::uint32_t data_id = ChannelCache::instance().store(owner, std::move(body));
     return fetch_script(data_id, "function (response) { " + run_callback_script(id, argument("response")) + " }");
 }

@@ -57,7 +57,8 @@ std::expected<EventTarget, std::string> EventTarget::from_json(const nlohmann::j
     if (kind == value.end()) return std::unexpected("missing field `kind`");
     if (!kind->is_string()) return std::unexpected(support::type_mismatch(*kind, "a string"));
     const auto& name = kind->get_ref<const std::string&>();
-    auto known = std::find_if(std::begin(kind_names), std::end(kind_names), [&](const auto& k) { return k.first == name; });
+    auto known =
+        std::find_if(std::begin(kind_names), std::end(kind_names), [&](const auto& k) { return k.first == name; });
     if (known == std::end(kind_names))
         return std::unexpected("unknown variant `" + name +
                                "`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`");
@@ -71,7 +72,8 @@ std::expected<EventTarget, std::string> EventTarget::from_json(const nlohmann::j
 }
 
 nlohmann::json EventTarget::to_json() const {
-    auto name = std::find_if(std::begin(kind_names), std::end(kind_names), [&](const auto& k) { return k.second == kind; });
+    auto name =
+        std::find_if(std::begin(kind_names), std::end(kind_names), [&](const auto& k) { return k.second == kind; });
     nlohmann::json out = {{"kind", name->first}};
     if (has_label(kind)) out["label"] = label;
     return out;
@@ -83,32 +85,26 @@ bool scope_matches(const EmitScope& scope, const EventTarget& listener) {
         return listener.label == label && std::find(kinds.begin(), kinds.end(), listener.kind) != kinds.end();
     };
     switch (scope.kind) {
-        case EmitScope::Kind::Everyone:
-            return true;
-        case EmitScope::Kind::ToWindow:
-            return labelled(scope.label, {Kind::Window, Kind::WebviewWindow});
-        case EmitScope::Kind::ToWebview:
-            return labelled(scope.label, {Kind::Webview, Kind::WebviewWindow});
-        case EmitScope::Kind::Target:
-            break;
+        case EmitScope::Kind::Everyone: return true;
+        case EmitScope::Kind::ToWindow: return labelled(scope.label, {Kind::Window, Kind::WebviewWindow});
+        case EmitScope::Kind::ToWebview: return labelled(scope.label, {Kind::Webview, Kind::WebviewWindow});
+        case EmitScope::Kind::Target: break;
     }
     const auto& t = scope.target;
     switch (t.kind) {
-        case Kind::Any:
-            return true;
-        case Kind::App:
-            return listener.kind == Kind::App;
+        case Kind::Any: return true;
+        case Kind::App: return listener.kind == Kind::App;
         case Kind::AnyLabel:
             return labelled(t.label, {Kind::AnyLabel, Kind::Window, Kind::Webview, Kind::WebviewWindow});
         case Kind::Window:
         case Kind::Webview:
-        case Kind::WebviewWindow:
-            return labelled(t.label, {Kind::AnyLabel, t.kind});
+        case Kind::WebviewWindow: return labelled(t.label, {Kind::AnyLabel, t.kind});
     }
     return false;
 }
 
-std::string Events::delivery_script(std::string_view event, std::string_view payload, const std::vector<std::uint32_t>& ids) {
+std::string Events::delivery_script(std::string_view event, std::string_view payload,
+                                    const std::vector<std::uint32_t>& ids) {
     std::string list = "[";
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (i) list += ',';
@@ -119,7 +115,8 @@ std::string Events::delivery_script(std::string_view event, std::string_view pay
            std::string(event) + "', payload: " + write_value(payload) + "}, " + list + ") })()";
 }
 
-std::string Events::listen_script(std::string_view event, std::uint32_t id, const EventTarget& target, std::uint32_t handler) {
+std::string Events::listen_script(std::string_view event, std::uint32_t id, const EventTarget& target,
+                                  std::uint32_t handler) {
     const std::string name = to_json_text(event), id_text = std::to_string(id),
                       target_text = to_json_text(target.to_json()), handler_text = std::to_string(handler);
     return fill_placeholders(scripts::event_listen_js, {{"__EVENT_NAME__", name},
@@ -166,7 +163,8 @@ void Events::unlisten_host(std::uint32_t id) {
     std::erase_if(host_, [id](const HostListener& l) { return l.id == id; });
 }
 
-std::expected<void, std::string> Events::emit(const EmitScope& scope, std::string_view event, const nlohmann::json& payload) {
+std::expected<void, std::string> Events::emit(const EmitScope& scope, std::string_view event,
+                                              const nlohmann::json& payload) {
     if (!is_valid_event_name(event)) return std::unexpected(std::string(invalid_event_name_text));
     const std::string text = to_json_text(payload);
     std::vector<HostHandler> heard;

@@ -91,7 +91,8 @@ public:
     // Delivers `payload` to the listeners of `event` that the scope reaches: one script per web view
     // with listeners of that name (holding the matching identifiers, possibly none), in label order;
     // the first delivery that cannot be started ends the emit with its error. An invalid name fails.
-    std::expected<void, std::string> emit(const EmitScope& scope, std::string_view event, const nlohmann::json& payload);
+    std::expected<void, std::string> emit(const EmitScope& scope, std::string_view event,
+                                          const nlohmann::json& payload);
     std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) {
         return emit(EmitScope::everyone(), event, payload);
     }
@@ -101,9 +102,11 @@ public:
 
     // The script that hands an emit to the page's dispatcher with the listener identifiers `ids`; the
     // payload is written as write_value writes an answer (JSON.parse form where a literal would differ).
-    static std::string delivery_script(std::string_view event, std::string_view payload, const std::vector<std::uint32_t>& ids);
+    static std::string delivery_script(std::string_view event, std::string_view payload,
+                                       const std::vector<std::uint32_t>& ids);
     // The script that adds a listener to the page's store.
-    static std::string listen_script(std::string_view event, std::uint32_t id, const EventTarget& target, std::uint32_t handler);
+    static std::string listen_script(std::string_view event, std::uint32_t id, const EventTarget& target,
+                                     std::uint32_t handler);
 
 private:
     struct Record {

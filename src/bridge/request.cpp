@@ -47,9 +47,11 @@ std::optional<std::string> media_type_essence(std::string_view value) {
 std::expected<std::uint32_t, std::string> id_header(const platform::Headers& headers, std::string_view name) {
     const std::string* value = find_header(headers, name);
     if (!value) return std::unexpected("missing " + std::string(name) + " header");
-    if (!support::url::detail::is_valid_utf8(*value)) return std::unexpected(std::string(name) + " header value must be a string");
+    if (!support::url::detail::is_valid_utf8(*value))
+        return std::unexpected(std::string(name) + " header value must be a string");
     std::uint32_t id = 0;
-    if (!support::parse_u32(*value, id)) return std::unexpected(std::string(name) + " header value must be a numeric string");
+    if (!support::parse_u32(*value, id))
+        return std::unexpected(std::string(name) + " header value must be a numeric string");
     return id;
 }
 
@@ -78,7 +80,8 @@ std::expected<InvokeRequest, std::string> parse_scheme_request(platform::HttpReq
     // 3. invoke key
     const std::string* key = find_header(http.headers, names::invoke_key_header);
     if (!key) return std::unexpected("missing " + std::string(names::invoke_key_header) + " header");
-    if (!support::url::detail::is_valid_utf8(*key)) return std::unexpected(std::string(names::invoke_key_header) + " header value must be a string");
+    if (!support::url::detail::is_valid_utf8(*key))
+        return std::unexpected(std::string(names::invoke_key_header) + " header value must be a string");
     request.invoke_key = *key;
 
     // 4. origin

@@ -1,12 +1,13 @@
 #include "bridge/resources.hpp"
 
-
 namespace kelvaro::bridge {
 namespace {
 constexpr ResourceId max_id = (ResourceId{1} << 53) - 1;
 }
 
-std::string ResourceTable::invalid_id(ResourceId id) { return "The resource id " + std::to_string(id) + " is invalid."; }
+std::string ResourceTable::invalid_id(ResourceId id) {
+    return "The resource id " + std::to_string(id) + " is invalid.";
+}
 
 std::expected<ResourceId, std::string> ResourceTable::add(std::string owner, std::shared_ptr<Resource> resource) {
     std::lock_guard lock(mutex_);

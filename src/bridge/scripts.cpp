@@ -57,12 +57,14 @@ std::vector<std::string> bridge_scripts(std::string_view invoke_key, std::string
     while (!encoder.empty() && (encoder.back() == '\n' || encoder.back() == ';')) encoder.pop_back();
     return {
         std::string(scripts::_01_context_js),
-        fill_placeholders(scripts::_02_invoke_js,
-                {{"__INVOKE_KEY__", quoted(invoke_key)}, {"__OS_NAME__", quoted(os_name)}, {"__ENCODER__", encoder}}),
-        fill_placeholders(scripts::_03_metadata_js, {{"__WINDOW_LABEL__", quoted(window)}, {"__WEBVIEW_LABEL__", quoted(webview)}}),
+        fill_placeholders(
+            scripts::_02_invoke_js,
+            {{"__INVOKE_KEY__", quoted(invoke_key)}, {"__OS_NAME__", quoted(os_name)}, {"__ENCODER__", encoder}}),
+        fill_placeholders(scripts::_03_metadata_js,
+                          {{"__WINDOW_LABEL__", quoted(window)}, {"__WEBVIEW_LABEL__", quoted(webview)}}),
         fill_placeholders(scripts::_04_bundle_js,
-                {{"__FREEZE_PROTOTYPE__", freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
-                 {"__EVENT_DISPATCHER__", event_dispatcher()}}),
+                          {{"__FREEZE_PROTOTYPE__", freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
+                           {"__EVENT_DISPATCHER__", event_dispatcher()}}),
     };
 }
 

@@ -2,8 +2,8 @@
 // The bridge's scripts injected into every document, assembled from the embedded sources.
 #include <initializer_list>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvaro::bridge {

@@ -55,11 +55,13 @@ std::expected<AppManifest, std::string> build_manifest() {
     m.authors = "Kelvaro Team";
     m.description = "Kelvaro - Học tiếng Đức Desktop App";
 
-    for (auto [field, text] : {std::pair{&m.production_page_url, "https://" KELVARO_SERVICE_HOST "/chat"},
-                               std::pair{&m.development_page_url, KELVARO_DEV_PAGE_URL},
-                               std::pair{&m.page_url, KELVARO_PAGE_URL}}) {
+    for (auto [field, text] :
+         {std::pair{&m.production_page_url, "https://" KELVARO_SERVICE_HOST "/chat"},
+          std::pair{&m.development_page_url, KELVARO_DEV_PAGE_URL}, std::pair{&m.page_url, KELVARO_PAGE_URL}}) {
         auto url = support::url::parse(text);
-        if (!url) return std::unexpected("invalid page address `" + std::string(text) + "`: " + std::string(support::url::message(url.error())));
+        if (!url)
+            return std::unexpected("invalid page address `" + std::string(text) +
+                                   "`: " + std::string(support::url::message(url.error())));
         *field = std::move(*url);
     }
 

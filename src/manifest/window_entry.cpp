@@ -70,22 +70,24 @@ Reader optional_field(std::optional<T> WindowEntry::*member) {
 }
 
 Reader one_of(std::optional<std::string> WindowEntry::*member, std::vector<std::string> allowed) {
-    return [member, allowed](WindowEntry& e, const json& v, const std::string& key) -> std::expected<void, std::string> {
-        if (v.is_null()) return (e.*member).reset(), std::expected<void, std::string>{};
-        if (v.is_string())
-            for (const auto& a : allowed)
-                if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
-        return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
-    };
+    return
+        [member, allowed](WindowEntry& e, const json& v, const std::string& key) -> std::expected<void, std::string> {
+            if (v.is_null()) return (e.*member).reset(), std::expected<void, std::string>{};
+            if (v.is_string())
+                for (const auto& a : allowed)
+                    if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
+            return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
+        };
 }
 
 Reader one_of(std::string WindowEntry::*member, std::vector<std::string> allowed) {
-    return [member, allowed](WindowEntry& e, const json& v, const std::string& key) -> std::expected<void, std::string> {
-        if (v.is_string())
-            for (const auto& a : allowed)
-                if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
-        return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
-    };
+    return
+        [member, allowed](WindowEntry& e, const json& v, const std::string& key) -> std::expected<void, std::string> {
+            if (v.is_string())
+                for (const auto& a : allowed)
+                    if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
+            return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
+        };
 }
 
 Reader raw(std::optional<json> WindowEntry::*member) {
@@ -100,7 +102,8 @@ std::expected<void, std::string> read_store_id(WindowEntry& e, const json& v, co
     if (v.is_null()) return e.data_store_identifier.reset(), std::expected<void, std::string>{};
     if (!v.is_array()) return type_error(key, "an array of 16 bytes", v);
     if (v.size() != 16)
-        return std::unexpected("invalid length " + std::to_string(v.size()) + ", expected an array of length 16 for window key `" + key + "`");
+        return std::unexpected("invalid length " + std::to_string(v.size()) +
+                               ", expected an array of length 16 for window key `" + key + "`");
     std::array<std::uint8_t, 16> id{};
     for (std::size_t i = 0; i < 16; ++i) {
         if (!v[i].is_number_unsigned() || v[i].get<std::uint64_t>() > 255) return type_error(key, "a byte", v[i]);
@@ -176,7 +179,8 @@ const std::vector<std::pair<std::string, Reader>>& readers() {
 }  // namespace
 
 std::expected<WindowEntry, std::string> read_window_entry(const json& value, const std::string& default_title) {
-    if (!value.is_object()) return std::unexpected("invalid type: " + std::string(value.type_name()) + ", expected a window entry object");
+    if (!value.is_object())
+        return std::unexpected("invalid type: " + std::string(value.type_name()) + ", expected a window entry object");
     WindowEntry entry;
     entry.title = default_title;
     for (const auto& [camel, read] : readers()) {

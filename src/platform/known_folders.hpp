@@ -19,7 +19,7 @@ enum class KnownFolder {
     Executable,  // where the user's own programs go
     Font,        // the user's fonts
     Home,
-    Runtime,     // per-session files (sockets, locks)
+    Runtime,  // per-session files (sockets, locks)
     Template,
     Temp,
     ProgramFolder,  // the folder holding the running program's file

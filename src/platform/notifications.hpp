@@ -29,7 +29,7 @@ struct NotificationRecord {
     std::string title;
     std::string subtitle;
     std::string body;
-    std::string icon;                     // kept with the notification, not shown
+    std::string icon;                       // kept with the notification, not shown
     std::optional<std::string> sound_name;  // as the page named it
     NotificationSound sound;
     bool long_duration = false;

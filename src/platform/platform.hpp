@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/geometry.hpp"
-#include "platform/known_folders.hpp"
-#include "platform/scheme_registry.hpp"
-#include "platform/notifications.hpp"
 #include "platform/hotkeys.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/notifications.hpp"
+#include "platform/scheme_registry.hpp"
 #include "platform/tray.hpp"
 #include "platform/webview.hpp"
 #include "support/rgba_image.hpp"
@@ -57,16 +57,16 @@ enum class WindowEventKind {
     Focused,
     Unfocused,
     ScaleFactorChanged,
-    ThemeChanged,      // the system's light or dark theme changed
+    ThemeChanged,  // the system's light or dark theme changed
 };
 
 // Positions and sizes are physical pixels.
 struct WindowEvent {
     WindowEventKind kind;
-    int x = 0, y = 0;          // Moved: new outer position
-    int width = 0, height = 0; // Resized, ScaleFactorChanged: client size
-    double scale_factor = 1;   // ScaleFactorChanged: the new factor
-    bool dark = false;         // ThemeChanged: whether the theme is now dark
+    int x = 0, y = 0;           // Moved: new outer position
+    int width = 0, height = 0;  // Resized, ScaleFactorChanged: client size
+    double scale_factor = 1;    // ScaleFactorChanged: the new factor
+    bool dark = false;          // ThemeChanged: whether the theme is now dark
 };
 
 class Window {
@@ -84,7 +84,8 @@ public:
     // window is destroyed.
     virtual std::expected<WindowInfo, std::string> info() const = 0;
     // Shows `menu` as the window's menu bar (empty: removes it); choices go to `on_choice`.
-    virtual std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) = 0;
+    virtual std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu,
+                                                      MenuChoiceHandler on_choice) = 0;
     // Destroys the native window; a Destroyed event follows.
     virtual void destroy() = 0;
 };

@@ -71,9 +71,9 @@ struct Rect {
 // released: the double click adds to the clicks, it does not replace them.
 struct TrayIconEvent {
     TrayIconEventKind kind = TrayIconEventKind::Click;
-    std::string id;     // the icon's id
-    Position position;  // the pointer
-    Rect rect;          // the icon
+    std::string id;                                // the icon's id
+    Position position;                             // the pointer
+    Rect rect;                                     // the icon
     std::optional<MouseButton> button;             // Click and DoubleClick
     std::optional<MouseButtonState> button_state;  // Click only
 };

@@ -48,9 +48,9 @@ enum class WebViewEventKind {
 
 struct WebViewEvent {
     WebViewEventKind kind;
-    std::string url{};               // page loads
+    std::string url{};                 // page loads
     std::vector<std::string> paths{};  // drag enter and drop: full paths of the dragged files
-    int x = 0, y = 0;                // drags: cursor position in physical pixels, relative to the view
+    int x = 0, y = 0;                  // drags: cursor position in physical pixels, relative to the view
 };
 
 // How pages address a custom scheme `name`: as "<name>://localhost/<path>" (an engine that serves
@@ -66,10 +66,10 @@ struct ProxyServer {
 struct WebViewOptions {
     std::string label;
     std::string url;
-    std::string data_directory;    // empty: the engine's default
-    std::string browser_arguments; // for engines that take a command line
+    std::string data_directory;     // empty: the engine's default
+    std::string browser_arguments;  // for engines that take a command line
     std::optional<ProxyServer> proxy;
-    std::string language;          // BCP 47 tag for navigator.language; empty: the engine's default
+    std::string language;  // BCP 47 tag for navigator.language; empty: the engine's default
     bool autoplay_without_gesture = true;
     // Whether Ctrl + wheel and Ctrl + plus/minus zoom the page. WebKitGTK never zooms on them by
     // itself, so the Linux backend has nothing to switch off.

@@ -151,16 +151,16 @@ std::vector<std::string> App::window_labels() const {
 }
 
 std::expected<Window*, std::string> App::create_window(const manifest::WindowEntry& entry) {
-    if (windows_.contains(entry.label)) return std::unexpected("a window with label `" + entry.label + "` already exists");
+    if (windows_.contains(entry.label))
+        return std::unexpected("a window with label `" + entry.label + "` already exists");
     if (!webview_runtime_present_) {
         // Nothing of the window is shown without an engine for its page.
         platform_.show_missing_runtime_notice(webview::missing_runtime_notice());
         return std::unexpected(std::string(webview::missing_runtime_error));
     }
     auto label = entry.label;
-    auto native = platform_.create_window(window_options(entry), [this, label](const platform::WindowEvent& e) {
-        on_window_event(label, e);
-    });
+    auto native = platform_.create_window(window_options(entry),
+                                          [this, label](const platform::WindowEvent& e) { on_window_event(label, e); });
     if (!native) return std::unexpected("failed to create window `" + label + "`: " + native.error());
     auto w = std::make_unique<Window>(Window{label, std::move(*native), {label}, nullptr});
     auto view = create_webview(*w, entry);
@@ -182,9 +182,10 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webvi
     options->max_request_body = bridge::max_request_body_bytes;
     options->max_message_bytes = bridge::max_posted_message_bytes;
     for (const auto& [name, handler] : schemes_)
-        options->schemes.emplace_back(name, [handler, label](platform::HttpRequest request, platform::Responder respond) {
-            handler(label, std::move(request), std::move(respond));
-        });
+        options->schemes.emplace_back(name,
+                                      [handler, label](platform::HttpRequest request, platform::Responder respond) {
+                                          handler(label, std::move(request), std::move(respond));
+                                      });
     options->on_message = [this, label](const std::string& message, const std::string& source_url) {
         for (const auto& handler : message_handlers_) handler(label, message, source_url);
     };
@@ -204,9 +205,8 @@ void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) {
     add_message_handler([b](const std::string& webview, const std::string& text, const std::string& url) {
         b->handle_message(webview, text, url);
     });
-    set_script_provider([b](const std::string& window, const std::string& webview) {
-        return b->injected_scripts(window, webview);
-    });
+    set_script_provider(
+        [b](const std::string& window, const std::string& webview) { return b->injected_scripts(window, webview); });
     // What the bridge keeps for a web view goes with it.
     add_webview_event_handler([b](const std::string& webview, const platform::WebViewEvent& event) {
         if (event.kind == platform::WebViewEventKind::CloseRequestedByScript) b->webview_destroyed(webview);
@@ -226,7 +226,9 @@ void App::unregister_scheme(std::string_view name) {
 
 void App::add_message_handler(MessageHandler handler) { message_handlers_.push_back(std::move(handler)); }
 
-void App::add_webview_event_handler(WebViewEventHandler handler) { webview_event_handlers_.push_back(std::move(handler)); }
+void App::add_webview_event_handler(WebViewEventHandler handler) {
+    webview_event_handlers_.push_back(std::move(handler));
+}
 
 void App::add_close_guard(std::function<bool(const std::string&)> guard) { close_guards_.push_back(std::move(guard)); }
 
@@ -255,8 +257,7 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
             }
             if (windows_.empty()) request_exit(std::nullopt);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

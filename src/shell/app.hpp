@@ -93,13 +93,15 @@ public:
     [[nodiscard]] TrayIcons& tray_icons() { return tray_icons_; }
 
     // What every web view gets; registered before the windows exist.
-    using SchemeHandler = std::function<void(const std::string& webview_label, platform::HttpRequest, platform::Responder)>;
+    using SchemeHandler =
+        std::function<void(const std::string& webview_label, platform::HttpRequest, platform::Responder)>;
     using MessageHandler = std::function<void(const std::string& webview_label, const std::string& message,
                                               const std::string& source_url)>;
     using WebViewEventHandler = std::function<void(const std::string& webview_label, const platform::WebViewEvent&)>;
     void add_init_script(std::string script);
     // Scripts injected before the ones added with add_init_script, given the window and web view labels.
-    using ScriptProvider = std::function<std::vector<std::string>(const std::string& window, const std::string& webview)>;
+    using ScriptProvider =
+        std::function<std::vector<std::string>(const std::string& window, const std::string& webview)>;
     void set_script_provider(ScriptProvider provider) { script_provider_ = std::move(provider); }
     // The page bridge, owned for the life of the application; null until the build sets it. Its
     // scheme, message handler and scripts go to every web view made afterwards.

@@ -25,7 +25,8 @@ bridge::CommandGroup app_group(App& app, std::shared_ptr<AppListeners> listeners
     auto event_arg = [](const Invocation& c) -> std::expected<std::string, Answer> {
         auto event = c.arg<std::string>("event");
         if (!event) return std::unexpected(event.error());
-        if (!bridge::is_valid_event_name(*event)) return std::unexpected(c.invalid("event", bridge::invalid_event_name_text));
+        if (!bridge::is_valid_event_name(*event))
+            return std::unexpected(c.invalid("event", bridge::invalid_event_name_text));
         return event;
     };
     g.sync("register_listener", [listeners, event_arg](Invocation& c) {

@@ -4,7 +4,8 @@
 
 namespace kelvaro::shell {
 
-void AppListeners::add(const std::string& webview, const std::string& event, std::shared_ptr<bridge::PageChannel> channel) {
+void AppListeners::add(const std::string& webview, const std::string& event,
+                       std::shared_ptr<bridge::PageChannel> channel) {
     std::shared_ptr<bridge::PageChannel> replaced;  // released outside the lock
     std::lock_guard lock(mutex_);
     auto& list = channels_[{webview, event}];

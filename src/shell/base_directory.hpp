@@ -14,8 +14,29 @@ class Platform;
 namespace kelvaro::shell {
 
 enum class BaseDirectory : std::uint8_t {
-    Audio = 1, Cache, Config, Data, LocalData, Document, Download, Picture, Public, Video, Resource, Temp,
-    AppConfig, AppData, AppLocalData, AppCache, AppLog, Desktop, Executable, Font, Home, Runtime, Template,
+    Audio = 1,
+    Cache,
+    Config,
+    Data,
+    LocalData,
+    Document,
+    Download,
+    Picture,
+    Public,
+    Video,
+    Resource,
+    Temp,
+    AppConfig,
+    AppData,
+    AppLocalData,
+    AppCache,
+    AppLog,
+    Desktop,
+    Executable,
+    Font,
+    Home,
+    Runtime,
+    Template,
 };
 
 // "Audio", "AppLog", ...; the number itself for one out of range.

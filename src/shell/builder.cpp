@@ -36,7 +36,8 @@ Builder& Builder::arguments(std::vector<std::string> arguments) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppManifest manifest) && {
-    if (auto r = platform_->init_event_loop(); !r) return std::unexpected("failed to create the event loop: " + r.error());
+    if (auto r = platform_->init_event_loop(); !r)
+        return std::unexpected("failed to create the event loop: " + r.error());
     auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(integrations_),
                                      std::move(setup_));
     app->set_arguments(std::move(arguments_));

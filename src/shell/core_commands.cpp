@@ -48,7 +48,8 @@ std::string_view bundle_type() {
 
 void register_core_groups(App& app, bridge::Bridge& bridge) {
     auto listeners = std::make_shared<AppListeners>();
-    bridge.add_webview_destroyed_handler([listeners](const std::string& webview) { listeners->forget_webview(webview); });
+    bridge.add_webview_destroyed_handler(
+        [listeners](const std::string& webview) { listeners->forget_webview(webview); });
     bridge.add_group(app_group(app, listeners));
     bridge.add_group(window_group(app));
     bridge.add_group(webview_group(app));
@@ -61,9 +62,10 @@ void register_core_groups(App& app, bridge::Bridge& bridge) {
     bridge.add_group(tray_group(app, menus));
     // Page scripts in order: the path group's constants, the event group's internals, the window
     // group's drag regions.
-    bridge.add_page_script(bridge.info().os_name == "windows"
-                               ? R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '\\', delimiter: ';'}});)"
-                               : R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '/', delimiter: ':'}});)");
+    bridge.add_page_script(
+        bridge.info().os_name == "windows"
+            ? R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '\\', delimiter: ';'}});)"
+            : R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '/', delimiter: ':'}});)");
     bridge::install_event_group(bridge);
     bridge.add_page_script(std::string(scripts::drag_region_js));
     install_host_events(app, bridge.events());

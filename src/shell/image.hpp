@@ -17,7 +17,8 @@ class Image final : public bridge::Resource {
 public:
     // Checks the sizes against the data: positive sizes and exactly width * height * 4 bytes, each
     // 0..255. The error names the numbers.
-    static std::expected<Image, std::string> from_json(const nlohmann::json& rgba, std::uint64_t width, std::uint64_t height);
+    static std::expected<Image, std::string> from_json(const nlohmann::json& rgba, std::uint64_t width,
+                                                       std::uint64_t height);
 
     [[nodiscard]] std::uint32_t width() const { return width_; }
     [[nodiscard]] std::uint32_t height() const { return height_; }

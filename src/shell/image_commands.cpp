@@ -9,7 +9,8 @@ namespace kelvaro::shell {
 using bridge::Answer;
 using bridge::Invocation;
 
-std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, std::uint64_t width, std::uint64_t height) {
+std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, std::uint64_t width,
+                                                   std::uint64_t height) {
     if (width == 0 || height == 0)
         return std::unexpected("an image needs a positive width and height, not " + std::to_string(width) + "x" +
                                std::to_string(height));
@@ -29,8 +30,8 @@ std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, s
         const auto& v = rgba[i];
         // Parsed text gives unsigned numbers, values built in C++ signed ones.
         if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 255)
-            return std::unexpected("the RGBA data holds " + support::describe_json(v) + " at index " + std::to_string(i) +
-                                   ", but each byte is an integer from 0 to 255");
+            return std::unexpected("the RGBA data holds " + support::describe_json(v) + " at index " +
+                                   std::to_string(i) + ", but each byte is an integer from 0 to 255");
         bytes.push_back(std::uint8_t(v.get<std::int64_t>()));
     }
     return Image(std::move(bytes), std::uint32_t(width), std::uint32_t(height));
@@ -74,10 +75,12 @@ bridge::CommandGroup image_group() {
         return Answer::json({{"width", (*image)->width()}, {"height", (*image)->height()}});
     });
     g.sync("from_bytes", [](Invocation&) {
-        return Answer::error("making an image from bytes needs ICO or PNG decoding support, which this program is built without");
+        return Answer::error(
+            "making an image from bytes needs ICO or PNG decoding support, which this program is built without");
     });
     g.sync("from_path", [](Invocation&) {
-        return Answer::error("making an image from a path needs ICO or PNG decoding support, which this program is built without");
+        return Answer::error(
+            "making an image from a path needs ICO or PNG decoding support, which this program is built without");
     });
     return g;
 }

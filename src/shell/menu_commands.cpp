@@ -32,13 +32,13 @@ std::expected<NodePtr, Answer> node_arg(Invocation& c, std::string_view key = "r
 std::expected<std::vector<NodePtr>, Answer> nodes_arg(Invocation& c, std::string_view key) {
     auto list = c.arg<nlohmann::json>(key);
     if (!list) return std::unexpected(list.error());
-    if (!list->is_array()) return std::unexpected(c.invalid(key, support::type_mismatch(*list, "an array of resource ids")));
+    if (!list->is_array())
+        return std::unexpected(c.invalid(key, support::type_mismatch(*list, "an array of resource ids")));
     if (list->size() > max_menu_items)
         return std::unexpected(Answer::error("a menu holds at most " + std::to_string(max_menu_items) + " items"));
     std::vector<NodePtr> nodes;
     for (const auto& v : *list) {
-        if (!v.is_number_unsigned())
-            return std::unexpected(c.invalid(key, support::type_mismatch(v, "a resource id")));
+        if (!v.is_number_unsigned()) return std::unexpected(c.invalid(key, support::type_mismatch(v, "a resource id")));
         auto node = node_by_rid(c, v.get<ResourceId>());
         if (!node) return std::unexpected(node.error());
         nodes.push_back(std::move(*node));
@@ -70,7 +70,8 @@ std::expected<std::optional<platform::IconImage>, Answer> icon_arg(Invocation& c
     if (!*rid) return std::optional<platform::IconImage>{};
     auto image = c.bridge.resources().get<Image>(c.webview, **rid);
     if (!image) return std::unexpected(Answer::error(image.error()));
-    return std::optional<platform::IconImage>(platform::IconImage{(*image)->rgba(), (*image)->width(), (*image)->height()});
+    return std::optional<platform::IconImage>(
+        platform::IconImage{(*image)->rgba(), (*image)->width(), (*image)->height()});
 }
 
 std::expected<void, Answer> accelerator_arg(Invocation& c, MenuNode& node) {
@@ -209,7 +210,8 @@ std::expected<NodePtr, Answer> item_arg(Invocation& c, std::initializer_list<Men
     auto node = node_arg(c);
     if (!node) return node;
     if (std::find(kinds.begin(), kinds.end(), (*node)->kind) == kinds.end())
-        return std::unexpected(Answer::error("a " + std::string(kind_name((*node)->kind)) + " has no " + std::string(what)));
+        return std::unexpected(
+            Answer::error("a " + std::string(kind_name((*node)->kind)) + " has no " + std::string(what)));
     return node;
 }
 
@@ -230,14 +232,16 @@ NodePtr default_menu() {
         return node;
     };
     auto menu = make_node(MenuKind::Menu);
-    (void)insert_items(*menu, {
-        submenu("Tệp", {predefined(PredefinedItem::Quit)}),
-        submenu("Chỉnh sửa",
-                {predefined(PredefinedItem::Undo), predefined(PredefinedItem::Redo), predefined(PredefinedItem::Separator),
-                 predefined(PredefinedItem::Cut), predefined(PredefinedItem::Copy), predefined(PredefinedItem::Paste),
-                 predefined(PredefinedItem::SelectAll)}),
-        submenu("Cửa sổ", {predefined(PredefinedItem::Maximize)}),
-    }, 0);
+    (void)insert_items(*menu,
+                       {
+                           submenu("Tệp", {predefined(PredefinedItem::Quit)}),
+                           submenu("Chỉnh sửa", {predefined(PredefinedItem::Undo), predefined(PredefinedItem::Redo),
+                                                 predefined(PredefinedItem::Separator), predefined(PredefinedItem::Cut),
+                                                 predefined(PredefinedItem::Copy), predefined(PredefinedItem::Paste),
+                                                 predefined(PredefinedItem::SelectAll)}),
+                           submenu("Cửa sổ", {predefined(PredefinedItem::Maximize)}),
+                       },
+                       0);
     return menu;
 }
 
@@ -285,25 +289,25 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
     g.sync("prepend", changing(inserting(true)));
     g.sync("insert", changing(inserting(std::nullopt)));
     g.sync("remove", changing([](Invocation& c) {
-        auto menu = menu_arg(c);
-        if (!menu) return menu.error();
-        auto item = node_arg(c, "item");
-        if (!item) return item.error();
-        auto& items = (*menu)->items;
-        auto it = std::find(items.begin(), items.end(), *item);
-        if (it == items.end()) return Answer::error("the item is not in this menu");
-        remove_item_at(**menu, std::size_t(it - items.begin()));
-        return Answer::json(nullptr);
-    }));
+               auto menu = menu_arg(c);
+               if (!menu) return menu.error();
+               auto item = node_arg(c, "item");
+               if (!item) return item.error();
+               auto& items = (*menu)->items;
+               auto it = std::find(items.begin(), items.end(), *item);
+               if (it == items.end()) return Answer::error("the item is not in this menu");
+               remove_item_at(**menu, std::size_t(it - items.begin()));
+               return Answer::json(nullptr);
+           }));
     g.sync("remove_at", changing([](Invocation& c) {
-        auto menu = menu_arg(c);
-        if (!menu) return menu.error();
-        auto position = c.arg<std::uint64_t>("position");
-        if (!position) return position.error();
-        auto& items = (*menu)->items;
-        if (*position >= items.size()) return Answer::json(nullptr);
-        return describe(c, remove_item_at(**menu, *position));
-    }));
+               auto menu = menu_arg(c);
+               if (!menu) return menu.error();
+               auto position = c.arg<std::uint64_t>("position");
+               if (!position) return position.error();
+               auto& items = (*menu)->items;
+               if (*position >= items.size()) return Answer::json(nullptr);
+               return describe(c, remove_item_at(**menu, *position));
+           }));
     g.sync("items", [](Invocation& c) {
         auto menu = menu_arg(c);
         if (!menu) return menu.error();
@@ -330,54 +334,54 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         return Answer::json((*item)->text);
     });
     g.sync("set_text", changing([](Invocation& c) {
-        auto item = item_arg(c, labelled, "text");
-        if (!item) return item.error();
-        if (auto fixed = fixed_text(**item)) return *fixed;
-        auto text = text_arg(c, "text", true);
-        if (!text) return text.error();
-        (*item)->text = std::move(*text);
-        return Answer::json(nullptr);
-    }));
+               auto item = item_arg(c, labelled, "text");
+               if (!item) return item.error();
+               if (auto fixed = fixed_text(**item)) return *fixed;
+               auto text = text_arg(c, "text", true);
+               if (!text) return text.error();
+               (*item)->text = std::move(*text);
+               return Answer::json(nullptr);
+           }));
     g.sync("is_enabled", [](Invocation& c) {
         auto item = item_arg(c, labelled, "enabled state");
         if (!item) return item.error();
         return Answer::json((*item)->enabled);
     });
     g.sync("set_enabled", changing([](Invocation& c) {
-        auto item = item_arg(c, labelled, "enabled state");
-        if (!item) return item.error();
-        auto enabled = c.arg<bool>("enabled");
-        if (!enabled) return enabled.error();
-        (*item)->enabled = *enabled;
-        return Answer::json(nullptr);
-    }));
+               auto item = item_arg(c, labelled, "enabled state");
+               if (!item) return item.error();
+               auto enabled = c.arg<bool>("enabled");
+               if (!enabled) return enabled.error();
+               (*item)->enabled = *enabled;
+               return Answer::json(nullptr);
+           }));
     g.sync("is_checked", [](Invocation& c) {
         auto item = item_arg(c, {MenuKind::Check}, "check mark");
         if (!item) return item.error();
         return Answer::json((*item)->checked);
     });
     g.sync("set_checked", changing([](Invocation& c) {
-        auto item = item_arg(c, {MenuKind::Check}, "check mark");
-        if (!item) return item.error();
-        auto checked = c.arg<bool>("checked");
-        if (!checked) return checked.error();
-        (*item)->checked = *checked;
-        return Answer::json(nullptr);
-    }));
+               auto item = item_arg(c, {MenuKind::Check}, "check mark");
+               if (!item) return item.error();
+               auto checked = c.arg<bool>("checked");
+               if (!checked) return checked.error();
+               (*item)->checked = *checked;
+               return Answer::json(nullptr);
+           }));
     g.sync("set_accelerator", changing([](Invocation& c) {
-        auto item = item_arg(c, {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon}, "accelerator");
-        if (!item) return item.error();
-        if (auto a = accelerator_arg(c, **item); !a) return a.error();
-        return Answer::json(nullptr);
-    }));
+               auto item = item_arg(c, {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon}, "accelerator");
+               if (!item) return item.error();
+               if (auto a = accelerator_arg(c, **item); !a) return a.error();
+               return Answer::json(nullptr);
+           }));
     g.sync("set_icon", changing([](Invocation& c) {
-        auto item = item_arg(c, {MenuKind::Icon}, "icon");
-        if (!item) return item.error();
-        auto icon = icon_arg(c, "icon");
-        if (!icon) return icon.error();
-        (*item)->icon = std::move(*icon);
-        return Answer::json(nullptr);
-    }));
+               auto item = item_arg(c, {MenuKind::Icon}, "icon");
+               if (!item) return item.error();
+               auto icon = icon_arg(c, "icon");
+               if (!icon) return icon.error();
+               (*item)->icon = std::move(*icon);
+               return Answer::json(nullptr);
+           }));
     g.sync("popup", [&app, menus](Invocation& c) {
         auto menu = menu_arg(c);
         if (!menu) return menu.error();
@@ -427,7 +431,8 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         return Answer::json(nullptr);
     });
     for (const char* name : {"set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp"})
-        g.sync(name, [name](Invocation&) { return Answer::error(std::string(name) + " is not supported on this platform"); });
+        g.sync(name,
+               [name](Invocation&) { return Answer::error(std::string(name) + " is not supported on this platform"); });
     return g;
 }
 

@@ -85,7 +85,7 @@ void PageMenus::choose(std::shared_ptr<MenuNode> root, const std::string& serial
     if (node.kind == MenuKind::Check) node.checked = !node.checked;
     if (node.kind == MenuKind::Predefined) {
         static const std::map<PredefinedItem, const char*> editing{
-            {PredefinedItem::Copy, "copy"},         {PredefinedItem::Cut, "cut"},   {PredefinedItem::Paste, "paste"},
+            {PredefinedItem::Copy, "copy"},           {PredefinedItem::Cut, "cut"},   {PredefinedItem::Paste, "paste"},
             {PredefinedItem::SelectAll, "selectAll"}, {PredefinedItem::Undo, "undo"}, {PredefinedItem::Redo, "redo"}};
         auto* w = app_.window(window);
         if (auto e = editing.find(node.predefined); e != editing.end()) {
@@ -108,17 +108,17 @@ void PageMenus::choose(std::shared_ptr<MenuNode> root, const std::string& serial
 nlohmann::json tray_event_json(const platform::TrayIconEvent& e) {
     using platform::TrayIconEventKind;
     static const std::map<TrayIconEventKind, const char*> types{{TrayIconEventKind::Click, "Click"},
-                                                                 {TrayIconEventKind::DoubleClick, "DoubleClick"},
-                                                                 {TrayIconEventKind::Enter, "Enter"},
-                                                                 {TrayIconEventKind::Move, "Move"},
-                                                                 {TrayIconEventKind::Leave, "Leave"}};
+                                                                {TrayIconEventKind::DoubleClick, "DoubleClick"},
+                                                                {TrayIconEventKind::Enter, "Enter"},
+                                                                {TrayIconEventKind::Move, "Move"},
+                                                                {TrayIconEventKind::Leave, "Leave"}};
     const auto point = [](const platform::Position& p) { return nlohmann::json{{"x", p.x}, {"y", p.y}}; };
-    nlohmann::json out = {{"type", types.at(e.kind)},
-                          {"id", e.id},
-                          {"position", point(e.position)},
-                          {"rect",
-                           {{"position", point(e.rect.position)},
-                            {"size", {{"width", e.rect.width}, {"height", e.rect.height}}}}}};
+    nlohmann::json out = {
+        {"type", types.at(e.kind)},
+        {"id", e.id},
+        {"position", point(e.position)},
+        {"rect",
+         {{"position", point(e.rect.position)}, {"size", {{"width", e.rect.width}, {"height", e.rect.height}}}}}};
     if (e.button) {
         static const char* names[] = {"Left", "Right", "Middle"};
         out["button"] = names[int(*e.button)];

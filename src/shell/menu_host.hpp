@@ -29,7 +29,7 @@ struct PageTrayIcon final : bridge::Resource {
     std::string owner;  // the web view that made it
     std::string id;
     std::optional<bridge::ResourceId> rid;
-    std::shared_ptr<MenuNode> menu;  // null: none
+    std::shared_ptr<MenuNode> menu;            // null: none
     std::optional<std::string> temp_dir_path;  // kept; icons are handed over as pixels here
 };
 
@@ -51,9 +51,9 @@ public:
     // Shows every attached menu again as its nodes now stand.
     void refresh();
 
-    // What a choice in `root` (shown for window `window`, and kept by whoever shows it) does: a check item flips, a predefined
-    // item acts, and the item's id goes to its own channel, to the root's channel and to the
-    // application's menu-event handlers.
+    // What a choice in `root` (shown for window `window`, and kept by whoever shows it) does: a check item flips, a
+    // predefined item acts, and the item's id goes to its own channel, to the root's channel and to the application's
+    // menu-event handlers.
     platform::MenuChoiceHandler chooser(std::shared_ptr<MenuNode> root, std::string window);
     // The choice of the entry `serial` in `root`.
     void choose(std::shared_ptr<MenuNode> root, const std::string& serial, const std::string& window);

@@ -56,10 +56,25 @@ std::optional<std::string> key_name(std::string_view token) {
         if (n >= 1 && n <= 24 && u[1] != '0') return u;
     }
     static const std::array<std::pair<std::string_view, std::string_view>, 19> named{{
-        {"SPACE", "Space"}, {"ENTER", "Enter"}, {"RETURN", "Enter"}, {"TAB", "Tab"}, {"ESCAPE", "Escape"},
-        {"ESC", "Escape"}, {"BACKSPACE", "Backspace"}, {"DELETE", "Delete"}, {"INSERT", "Insert"},
-        {"HOME", "Home"}, {"END", "End"}, {"PAGEUP", "PageUp"}, {"PAGEDOWN", "PageDown"}, {"UP", "Up"},
-        {"DOWN", "Down"}, {"LEFT", "Left"}, {"RIGHT", "Right"}, {"PLUS", "Plus"}, {"MINUS", "Minus"},
+        {"SPACE", "Space"},
+        {"ENTER", "Enter"},
+        {"RETURN", "Enter"},
+        {"TAB", "Tab"},
+        {"ESCAPE", "Escape"},
+        {"ESC", "Escape"},
+        {"BACKSPACE", "Backspace"},
+        {"DELETE", "Delete"},
+        {"INSERT", "Insert"},
+        {"HOME", "Home"},
+        {"END", "End"},
+        {"PAGEUP", "PageUp"},
+        {"PAGEDOWN", "PageDown"},
+        {"UP", "Up"},
+        {"DOWN", "Down"},
+        {"LEFT", "Left"},
+        {"RIGHT", "Right"},
+        {"PLUS", "Plus"},
+        {"MINUS", "Minus"},
     }};
     for (const auto& [from, to] : named)
         if (u == from) return std::string(to);
@@ -106,16 +121,13 @@ std::expected<platform::MenuAccelerator, std::string> parse_accelerator(std::str
     }
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         const std::string m = upper(tokens[i]);
-        if (m == "CTRL" || m == "CONTROL" || m == "CMDORCTRL" || m == "COMMANDORCONTROL" || m == "CMD" || m == "COMMAND")
+        if (m == "CTRL" || m == "CONTROL" || m == "CMDORCTRL" || m == "COMMANDORCONTROL" || m == "CMD" ||
+            m == "COMMAND")
             a.control = true;
-        else if (m == "ALT" || m == "OPTION")
-            a.alt = true;
-        else if (m == "SHIFT")
-            a.shift = true;
-        else if (m == "SUPER" || m == "META")
-            a.super = true;
-        else
-            return fail(m.empty() ? "an empty modifier" : "unknown modifier `" + std::string(tokens[i]) + "`");
+        else if (m == "ALT" || m == "OPTION") a.alt = true;
+        else if (m == "SHIFT") a.shift = true;
+        else if (m == "SUPER" || m == "META") a.super = true;
+        else return fail(m.empty() ? "an empty modifier" : "unknown modifier `" + std::string(tokens[i]) + "`");
     }
     if (tokens.back().empty()) return fail("no key");
     auto key = key_name(tokens.back());
@@ -162,7 +174,8 @@ Extent extent(const MenuNode& node, std::map<const MenuNode*, Extent>& seen) {
 }
 
 void forget_holder(MenuNode& item, const MenuNode& menu) {
-    auto it = std::find_if(item.holders.begin(), item.holders.end(), [&](const auto& w) { return w.lock().get() == &menu; });
+    auto it =
+        std::find_if(item.holders.begin(), item.holders.end(), [&](const auto& w) { return w.lock().get() == &menu; });
     if (it != item.holders.end()) item.holders.erase(it);
 }
 
@@ -192,7 +205,8 @@ std::expected<void, std::string> insert_items(MenuNode& menu, const std::vector<
         if (!refused.empty()) break;
     }
     if (!refused.empty()) {
-        menu.items.erase(menu.items.begin() + std::ptrdiff_t(at), menu.items.begin() + std::ptrdiff_t(at + items.size()));
+        menu.items.erase(menu.items.begin() + std::ptrdiff_t(at),
+                         menu.items.begin() + std::ptrdiff_t(at + items.size()));
         return std::unexpected(refused);
     }
     for (const auto& item : items) item->holders.push_back(menu.weak_from_this());
@@ -230,8 +244,7 @@ std::vector<platform::MenuItemOptions> platform_entries(const MenuNode& menu) {
                 e.kind = platform::MenuItemKind::Submenu;
                 e.children = platform_entries(*node);
                 break;
-            default:
-                break;
+            default: break;
         }
         entries.push_back(std::move(e));
     }

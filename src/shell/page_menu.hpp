@@ -40,13 +40,13 @@ struct MenuNode final : bridge::Resource, std::enable_shared_from_this<MenuNode>
     bool enabled = true;
     bool checked = false;  // Check
     std::optional<platform::MenuAccelerator> accelerator;
-    std::string accelerator_text;  // as the page gave it
+    std::string accelerator_text;             // as the page gave it
     std::optional<platform::IconImage> icon;  // Icon
     PredefinedItem predefined = PredefinedItem::Separator;
-    std::vector<std::shared_ptr<MenuNode>> items;     // Menu, Submenu
-    std::shared_ptr<bridge::PageChannel> handler;     // where choices of this node (or under it) go
-    std::optional<bridge::ResourceId> rid;            // the id the page last got for it
-    std::vector<std::weak_ptr<MenuNode>> holders;     // the menus holding it, once per place
+    std::vector<std::shared_ptr<MenuNode>> items;  // Menu, Submenu
+    std::shared_ptr<bridge::PageChannel> handler;  // where choices of this node (or under it) go
+    std::optional<bridge::ResourceId> rid;         // the id the page last got for it
+    std::vector<std::weak_ptr<MenuNode>> holders;  // the menus holding it, once per place
 
     [[nodiscard]] bool holds_items() const { return kind == MenuKind::Menu || kind == MenuKind::Submenu; }
 };

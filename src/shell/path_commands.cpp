@@ -16,9 +16,9 @@ using platform::KnownFolder;
 namespace {
 
 constexpr const char* base_directory_names[] = {
-    "Audio",     "Cache",  "Config",    "Data",         "LocalData", "Document", "Download",   "Picture",
-    "Public",    "Video",  "Resource",  "Temp",         "AppConfig", "AppData",  "AppLocalData", "AppCache",
-    "AppLog",    "Desktop", "Executable", "Font",       "Home",      "Runtime",  "Template",
+    "Audio",  "Cache",   "Config",     "Data", "LocalData", "Document", "Download",     "Picture",
+    "Public", "Video",   "Resource",   "Temp", "AppConfig", "AppData",  "AppLocalData", "AppCache",
+    "AppLog", "Desktop", "Executable", "Font", "Home",      "Runtime",  "Template",
 };
 constexpr std::uint64_t base_directory_count = std::size(base_directory_names);
 

@@ -145,12 +145,14 @@ std::expected<std::string, std::string> extname(Flavour flavour, std::string_vie
 
 std::expected<std::string, std::string> basename(Flavour flavour, std::string_view path, std::string_view ext) {
     auto name = last_name(flavour, path);
-    if (name.empty() || name == "." || name == "..") return std::unexpected("the path " + quoted(path) + " has no base name");
+    if (name.empty() || name == "." || name == "..")
+        return std::unexpected("the path " + quoted(path) + " has no base name");
     if (!ext.empty()) {
         std::string suffix;
         if (ext.front() != '.') suffix += '.';
         suffix += ext;
-        const bool matches = flavour == Flavour::Windows ? ends_with_ignoring_ascii_case(name, suffix) : name.ends_with(suffix);
+        const bool matches =
+            flavour == Flavour::Windows ? ends_with_ignoring_ascii_case(name, suffix) : name.ends_with(suffix);
         if (name.size() > suffix.size() && matches) name.remove_suffix(suffix.size());
     }
     return std::string(name);

@@ -145,7 +145,7 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view base
         if (part.empty()) return;
         const auto [root, rest] = parse(part);
         std::string_view named = root.canonical;
-        if (root.rooted) named.remove_suffix(1);  // `\` names no device
+        if (root.rooted) named.remove_suffix(1);                                              // `\` names no device
         if (!named.empty() && !device.empty() && !same_ignoring_case(named, device)) return;  // another drive's
         if (device.empty()) device = std::string(named);
         if (!rooted) {

@@ -41,7 +41,8 @@ std::expected<std::shared_ptr<MenuNode>, Answer> menu_of(Invocation& c, std::opt
     if (!rid) return std::shared_ptr<MenuNode>{};
     auto menu = c.bridge.resources().get<MenuNode>(c.webview, *rid);
     if (!menu) return std::unexpected(Answer::error(menu.error()));
-    if (!(*menu)->holds_items()) return std::unexpected(Answer::error("a " + std::string(kind_name((*menu)->kind)) + " holds no items"));
+    if (!(*menu)->holds_items())
+        return std::unexpected(Answer::error("a " + std::string(kind_name((*menu)->kind)) + " holds no items"));
     return *menu;
 }
 
@@ -49,7 +50,8 @@ std::expected<std::optional<std::string>, Answer> text_of(Invocation& c, std::st
     auto text = c.optional_arg<std::string>(key);
     if (!text) return std::unexpected(text.error());
     if (*text && ((*text)->size() > max_menu_text || (*text)->find('\0') != std::string::npos))
-        return std::unexpected(c.invalid(key, "the text must hold no NUL and at most " + std::to_string(max_menu_text) + " bytes"));
+        return std::unexpected(
+            c.invalid(key, "the text must hold no NUL and at most " + std::to_string(max_menu_text) + " bytes"));
     return *text;
 }
 
@@ -93,7 +95,9 @@ Answer create(Invocation& c, App& app, PageMenus& menus) {
     resource->menu = *menu;
     resource->temp_dir_path = *temp_dir;
     TrayIconBuilder builder = *id ? TrayIconBuilder(**id) : TrayIconBuilder();
-    builder.icon(std::move(*image)).menu_on_left_click(on_left->value_or(false)).icon_as_template(as_template->value_or(false));
+    builder.icon(std::move(*image))
+        .menu_on_left_click(on_left->value_or(false))
+        .icon_as_template(as_template->value_or(false));
     if (*tooltip) builder.tooltip(**tooltip);
     if (*title) builder.title(**title);
     builder.menu(*menu ? platform_entries(**menu) : std::vector<platform::MenuItemOptions>{},

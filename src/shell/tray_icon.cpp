@@ -51,7 +51,8 @@ TrayIconBuilder& TrayIconBuilder::menu(const Menu& menu) {
     return *this;
 }
 
-TrayIconBuilder& TrayIconBuilder::menu(std::vector<platform::MenuItemOptions> entries, platform::MenuChoiceHandler on_choice) {
+TrayIconBuilder& TrayIconBuilder::menu(std::vector<platform::MenuItemOptions> entries,
+                                       platform::MenuChoiceHandler on_choice) {
     options_.menu = std::move(entries);
     on_choice_ = std::move(on_choice);
     return *this;
@@ -96,8 +97,7 @@ std::expected<TrayIcon*, std::string> TrayIconBuilder::build(App& app) {
     auto icon = std::unique_ptr<TrayIcon>(new TrayIcon(app, id, std::move(on_tray_icon_event_)));
     options_.id = id;
     options_.image = std::move(*image_);
-    if (on_choice_)
-        options_.on_menu_item = std::move(on_choice_);
+    if (on_choice_) options_.on_menu_item = std::move(on_choice_);
     else
         options_.on_menu_item = [&app](const std::string& item_id) {
             app.tray_icons().dispatch_menu_event(app.handle(), MenuEvent{item_id});

@@ -61,12 +61,10 @@ bridge::CommandGroup window_group(App& app) {
     };
     for (auto [name, flag] : flags) add_reader(g, app, name, [flag](const WindowInfo& i) { return json(i.*flag); });
 
-    add_reader(g, app, "current_monitor", [&app](const WindowInfo& i) {
-        return monitor_json(monitor_of(app.platform().monitors(), i.outer));
-    });
-    add_desktop(g, app, "primary_monitor", [&app](Invocation&) {
-        return Answer::json(monitor_json(primary_monitor(app.platform().monitors())));
-    });
+    add_reader(g, app, "current_monitor",
+               [&app](const WindowInfo& i) { return monitor_json(monitor_of(app.platform().monitors(), i.outer)); });
+    add_desktop(g, app, "primary_monitor",
+                [&app](Invocation&) { return Answer::json(monitor_json(primary_monitor(app.platform().monitors()))); });
     add_desktop(g, app, "available_monitors", [&app](Invocation&) {
         json list = json::array();
         for (const auto& m : app.platform().monitors()) list.push_back(monitor_json(m));

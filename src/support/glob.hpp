@@ -19,8 +19,8 @@ public:
 private:
     struct Token {
         enum class Kind { Literal, AnyOne, AnyRun, Class } kind;
-        unsigned char byte = 0;    // Literal
-        bool negated = false;      // Class
+        unsigned char byte = 0;                                       // Literal
+        bool negated = false;                                         // Class
         std::vector<std::pair<unsigned char, unsigned char>> ranges;  // Class
         [[nodiscard]] bool accepts(unsigned char c) const;
     };

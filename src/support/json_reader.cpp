@@ -44,7 +44,8 @@ std::expected<JsonWithDuplicates, std::string> parse_json_noting_duplicates(std:
             case json::parse_event_t::key: {
                 auto& object = open.back();
                 object.key = parsed.get<std::string>();
-                if (!object.keys.insert(object.key).second) out.duplicates.push_back({pointer_of_innermost(), object.key});
+                if (!object.keys.insert(object.key).second)
+                    out.duplicates.push_back({pointer_of_innermost(), object.key});
                 break;
             }
             case json::parse_event_t::object_end:
@@ -73,7 +74,8 @@ std::expected<JsonWithDuplicates, std::string> parse_json_noting_duplicates(std:
 std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
     auto parsed = parse_json_noting_duplicates(text);
     if (!parsed) return std::unexpected(std::move(parsed.error()));
-    if (!parsed->duplicates.empty()) return std::unexpected("duplicate field `" + parsed->duplicates.front().name + "`");
+    if (!parsed->duplicates.empty())
+        return std::unexpected("duplicate field `" + parsed->duplicates.front().name + "`");
     return std::move(parsed->value);
 }
 

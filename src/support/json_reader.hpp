@@ -27,7 +27,7 @@ struct DuplicateMember {
 };
 
 struct JsonWithDuplicates {
-    nlohmann::json value;  // where a member is named twice, the later value
+    nlohmann::json value;                     // where a member is named twice, the later value
     std::vector<DuplicateMember> duplicates;  // in the order of the text
 };
 

@@ -18,7 +18,8 @@ std::string native_to_utf8(const String& native) {
     std::string text;
     if constexpr (sizeof(typename String::value_type) == sizeof(char16_t)) {
         // u8string() would throw on an unpaired surrogate.
-        text = utf16_to_utf8_replacing(std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
+        text = utf16_to_utf8_replacing(
+            std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
     } else {
         url::detail::append_valid_utf8(text, native);
     }

@@ -5,12 +5,11 @@
 namespace kelvaro::support {
 namespace {
 
-bool is_digits(std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool is_digits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 std::expected<std::uint64_t, std::string> number(std::string_view s, std::string_view what) {
-    if (!is_digits(s)) return std::unexpected("invalid " + std::string(what) + " version number `" + std::string(s) + "`");
+    if (!is_digits(s))
+        return std::unexpected("invalid " + std::string(what) + " version number `" + std::string(s) + "`");
     if (s.size() > 1 && s[0] == '0')
         return std::unexpected("invalid leading zero in " + std::string(what) + " version number");
     std::uint64_t v = 0;

@@ -39,7 +39,8 @@ std::expected<BrowserArguments, std::string> browser_arguments(const manifest::W
     args.text = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
     if (autoplay_without_gesture) args.text += " --autoplay-policy=no-user-gesture-required";
     if (args.proxy)
-        args.text += " --proxy-server=" + args.proxy->scheme + "://" + args.proxy->host + ":" + std::to_string(args.proxy->port);
+        args.text +=
+            " --proxy-server=" + args.proxy->scheme + "://" + args.proxy->host + ":" + std::to_string(args.proxy->port);
     return args;
 }
 
@@ -53,7 +54,7 @@ std::string language_tag(std::string_view os) {
 }
 
 std::expected<std::string, std::string> prepare_user_data_folder(const std::optional<std::string>& base,
-                                                                  std::string_view identifier) {
+                                                                 std::string_view identifier) {
     if (!base || base->empty()) return std::string();
     const auto folder = support::path_from_utf8(*base) / support::path_from_utf8(identifier);
     std::error_code ec;
@@ -65,7 +66,9 @@ std::expected<std::string, std::string> prepare_user_data_folder(const std::opti
 std::expected<std::string, std::string> entry_page_url(const url::Url& page, std::string_view entry_url) {
     if (entry_url == "index.html") return page.href();
     auto resolved = url::parse(entry_url, &page);
-    if (!resolved) return std::unexpected("invalid window url `" + std::string(entry_url) + "`: " + std::string(url::message(resolved.error())));
+    if (!resolved)
+        return std::unexpected("invalid window url `" + std::string(entry_url) +
+                               "`: " + std::string(url::message(resolved.error())));
     return resolved->href();
 }
 
@@ -77,8 +80,9 @@ std::expected<platform::WebViewOptions, std::string> webview_options(platform::P
     auto page = entry_page_url(manifest.page_url, entry.url);
     if (!page) return std::unexpected(page.error());
     o.url = std::move(*page);
-    auto folder = entry.data_directory ? prepare_user_data_folder(entry.data_directory, "")
-                                       : prepare_user_data_folder(platform.local_app_data_folder(), manifest.identifier);
+    auto folder = entry.data_directory
+                      ? prepare_user_data_folder(entry.data_directory, "")
+                      : prepare_user_data_folder(platform.local_app_data_folder(), manifest.identifier);
     if (!folder) return std::unexpected(folder.error());
     o.data_directory = std::move(*folder);
     auto args = browser_arguments(entry);

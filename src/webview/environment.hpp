@@ -11,7 +11,8 @@
 
 namespace kelvaro::webview {
 
-inline constexpr std::string_view missing_runtime_error = "Could not find the webview runtime, make sure it is installed";
+inline constexpr std::string_view missing_runtime_error =
+    "Could not find the webview runtime, make sure it is installed";
 inline constexpr std::string_view runtime_download_page = "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 platform::MissingRuntimeNotice missing_runtime_notice();
@@ -33,7 +34,7 @@ std::string language_tag(std::string_view os_language);
 // <base>/<identifier>, created with its parents; empty when there is no base folder. Fails with the
 // file system's error.
 std::expected<std::string, std::string> prepare_user_data_folder(const std::optional<std::string>& base,
-                                                                  std::string_view identifier);
+                                                                 std::string_view identifier);
 
 // The address a window entry opens: "index.html" is the page address itself, another relative
 // path is joined to it, an absolute URL stands as it is.

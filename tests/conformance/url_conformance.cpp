@@ -62,8 +62,8 @@ std::expected<url::Url, url::UrlError> parse_with_base(const std::string& input,
 void check_url_case(const json& entry, Tally& tally) {
     const std::string input = entry.at("input").get<std::string>();
     const json base = entry.value("base", json(nullptr));
-    const std::string label = "<" + printable(input) + ">" +
-                              (base.is_null() ? "" : " against <" + printable(base.get<std::string>()) + ">");
+    const std::string label =
+        "<" + printable(input) + ">" + (base.is_null() ? "" : " against <" + printable(base.get<std::string>()) + ">");
     const auto result = parse_with_base(input, base);
     std::vector<std::string> problems;
     if (entry.value("failure", false)) {
@@ -114,8 +114,7 @@ void check_host_case(const json& entry, Tally& tally) {
         const std::string expected = entry.at("output").get<std::string>();
         if (result->host() != expected || result->hostname() != expected || result->pathname() != "/x" ||
             result->href() != "https://" + expected + "/x") {
-            problems.push_back("expected <" + printable(expected) + ">, got <" + printable(result->href()) +
-                               ">");
+            problems.push_back("expected <" + printable(expected) + ">, got <" + printable(result->href()) + ">");
         }
     }
     report(tally, "host <" + printable(input) + ">", problems);

@@ -23,7 +23,8 @@ inline std::string apply_newer_mappings(std::string_view utf8) {
         const char32_t c = support::url::detail::next_code_point(utf8, i);
         const tables::NewerMapping* hit = nullptr;
         for (std::size_t k = 0; k < tables::newer_mapping_count; ++k) {
-            if (c >= tables::newer_mappings[k].first && c <= tables::newer_mappings[k].last) hit = &tables::newer_mappings[k];
+            if (c >= tables::newer_mappings[k].first && c <= tables::newer_mappings[k].last)
+                hit = &tables::newer_mappings[k];
         }
         if (hit == nullptr) {
             out.append(utf8.substr(start, i - start));
@@ -38,9 +39,9 @@ inline std::string apply_newer_mappings(std::string_view utf8) {
 inline std::optional<std::string> icu_to_ascii(std::string_view utf8) {
     static const UIDNA* const idna = [] {
         UErrorCode status = U_ZERO_ERROR;
-        return uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                   UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                               &status);
+        return uidna_openUTS46(
+            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+            &status);
     }();
     constexpr std::uint32_t ignored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                       UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |

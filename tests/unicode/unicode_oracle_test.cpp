@@ -57,26 +57,42 @@ struct Comparison {
     }
 };
 
-constexpr UCharDirection icu_bidi[] = {
-    U_LEFT_TO_RIGHT, U_RIGHT_TO_LEFT, U_RIGHT_TO_LEFT_ARABIC, U_EUROPEAN_NUMBER, U_EUROPEAN_NUMBER_SEPARATOR,
-    U_EUROPEAN_NUMBER_TERMINATOR, U_ARABIC_NUMBER, U_COMMON_NUMBER_SEPARATOR, U_DIR_NON_SPACING_MARK,
-    U_BOUNDARY_NEUTRAL, U_BLOCK_SEPARATOR, U_SEGMENT_SEPARATOR, U_WHITE_SPACE_NEUTRAL, U_OTHER_NEUTRAL,
-    U_LEFT_TO_RIGHT_EMBEDDING, U_LEFT_TO_RIGHT_OVERRIDE, U_RIGHT_TO_LEFT_EMBEDDING, U_RIGHT_TO_LEFT_OVERRIDE,
-    U_POP_DIRECTIONAL_FORMAT, U_LEFT_TO_RIGHT_ISOLATE, U_RIGHT_TO_LEFT_ISOLATE, U_FIRST_STRONG_ISOLATE,
-    U_POP_DIRECTIONAL_ISOLATE};
-constexpr UJoiningType icu_joining[] = {U_JT_NON_JOINING,   U_JT_JOIN_CAUSING,    U_JT_DUAL_JOINING,
-                                        U_JT_LEFT_JOINING,  U_JT_RIGHT_JOINING,   U_JT_TRANSPARENT};
+constexpr UCharDirection icu_bidi[] = {U_LEFT_TO_RIGHT,
+                                       U_RIGHT_TO_LEFT,
+                                       U_RIGHT_TO_LEFT_ARABIC,
+                                       U_EUROPEAN_NUMBER,
+                                       U_EUROPEAN_NUMBER_SEPARATOR,
+                                       U_EUROPEAN_NUMBER_TERMINATOR,
+                                       U_ARABIC_NUMBER,
+                                       U_COMMON_NUMBER_SEPARATOR,
+                                       U_DIR_NON_SPACING_MARK,
+                                       U_BOUNDARY_NEUTRAL,
+                                       U_BLOCK_SEPARATOR,
+                                       U_SEGMENT_SEPARATOR,
+                                       U_WHITE_SPACE_NEUTRAL,
+                                       U_OTHER_NEUTRAL,
+                                       U_LEFT_TO_RIGHT_EMBEDDING,
+                                       U_LEFT_TO_RIGHT_OVERRIDE,
+                                       U_RIGHT_TO_LEFT_EMBEDDING,
+                                       U_RIGHT_TO_LEFT_OVERRIDE,
+                                       U_POP_DIRECTIONAL_FORMAT,
+                                       U_LEFT_TO_RIGHT_ISOLATE,
+                                       U_RIGHT_TO_LEFT_ISOLATE,
+                                       U_FIRST_STRONG_ISOLATE,
+                                       U_POP_DIRECTIONAL_ISOLATE};
+constexpr UJoiningType icu_joining[] = {U_JT_NON_JOINING,  U_JT_JOIN_CAUSING,  U_JT_DUAL_JOINING,
+                                        U_JT_LEFT_JOINING, U_JT_RIGHT_JOINING, U_JT_TRANSPARENT};
 
 TEST(UnicodeOracle, PropertiesOfEveryCodePoint) {
     int differences = 0;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         const auto cp = UChar32(c);
-        const bool same = icu_bidi[int(unicode::bidi_class(c))] == u_charDirection(cp) &&
-                          icu_joining[int(unicode::joining_type(c))] ==
-                              UJoiningType(u_getIntPropertyValue(cp, UCHAR_JOINING_TYPE)) &&
-                          unicode::combining_class(c) == u_getCombiningClass(cp) &&
-                          unicode::is_mark(c) == ((U_GET_GC_MASK(cp) & U_GC_M_MASK) != 0) &&
-                          unicode::is_letter_or_digit(c) == kelvaro::test::icu_letter_or_digit(c);
+        const bool same =
+            icu_bidi[int(unicode::bidi_class(c))] == u_charDirection(cp) &&
+            icu_joining[int(unicode::joining_type(c))] == UJoiningType(u_getIntPropertyValue(cp, UCHAR_JOINING_TYPE)) &&
+            unicode::combining_class(c) == u_getCombiningClass(cp) &&
+            unicode::is_mark(c) == ((U_GET_GC_MASK(cp) & U_GC_M_MASK) != 0) &&
+            unicode::is_letter_or_digit(c) == kelvaro::test::icu_letter_or_digit(c);
         if (!same && ++differences <= 12) ADD_FAILURE() << "properties of U+" << std::hex << unsigned(c);
     }
     EXPECT_EQ(differences, 0);
@@ -110,8 +126,9 @@ TEST(UnicodeOracle, ToAsciiOfEveryCodePointInContexts) {
     // Around the code point: plain labels, right-to-left labels (bidi rule), a virama and joining
     // letters (joiner rule), an ASCII label beside it, a Punycode label.
     const std::u32string contexts[][2] = {
-        {U"", U""},           {U"a", U"b"},           {U"\u05D0", U""},     {U"", U"\u0627"},
-        {U"\u0915\u094D", U""}, {U"\u0628", U"\u0628"}, {U"1.", U""},         {U"xn--zca.", U".a"},
+        {U"", U""},       {U"a", U"b"},           {U"\u05D0", U""},
+        {U"", U"\u0627"}, {U"\u0915\u094D", U""}, {U"\u0628", U"\u0628"},
+        {U"1.", U""},     {U"xn--zca.", U".a"},
     };
     Comparison comparison;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {

@@ -49,10 +49,11 @@ TEST(WriteValue, BytesAndCallbacks) {
 // writes it, bytes as the array of numbers the JSON writer makes of them.
 TEST(WriteValue, OnePieceScriptsMatchTheComposedOnes) {
     const std::string xs(10300, 'x');
-    for (const std::string& json : {std::string("null"), std::string(R"({"a":1})"), object_of(10241), R"([")" + xs + R"('\"\\"])",
-                                   "\"" + std::string(20000, 's') + "\""})
+    for (const std::string& json : {std::string("null"), std::string(R"({"a":1})"), object_of(10241),
+                                    R"([")" + xs + R"('\"\\"])", "\"" + std::string(20000, 's') + "\""})
         EXPECT_TRUE(callback_value_script(7, json) == run_callback_script(7, write_value(json))) << json.substr(0, 20);
-    for (const std::string& bytes : {std::string(), std::string("\x00\x01\x7f\x80\xff", 5), std::string(1023, '\x2a')}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("\x00\x01\x7f\x80\xff", 5), std::string(1023, '\x2a')}) {
         nlohmann::json numbers = nlohmann::json::array();
         for (unsigned char c : bytes) numbers.push_back(c);
         EXPECT_EQ(callback_byte_array_script(7, bytes), run_callback_script(7, numbers.dump()));
@@ -68,10 +69,20 @@ TEST(WriteValue, ManyBytesGoInBase64) {
     const struct {
         std::string tail, base64_tail;
     } cases[] = {
-        {"Man!", "TWFu" "IQ=="}, {"Man!!", "TWFu" "ISE="}, {"Man!!!", "TWFu" "ISEh"}, {std::string("\xff\xfe\x80\x00", 4), "//6AAA=="},
+        {"Man!",
+         "TWFu"
+         "IQ=="},
+        {"Man!!",
+         "TWFu"
+         "ISE="},
+        {"Man!!!",
+         "TWFu"
+         "ISEh"},
+        {std::string("\xff\xfe\x80\x00", 4), "//6AAA=="},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(callback_byte_array_script(7, prefix + c.tail), "window.__SASH_BRIDGE__.deliverBytes([7, \"" + zeros + c.base64_tail + "\"])")
+        EXPECT_EQ(callback_byte_array_script(7, prefix + c.tail),
+                  "window.__SASH_BRIDGE__.deliverBytes([7, \"" + zeros + c.base64_tail + "\"])")
             << c.tail;
 }
 
@@ -106,10 +117,12 @@ TEST(CallbackChannel, EntriesBelongToTheirWebView) {
 TEST(PageChannel, ParsesReferences) {
     EXPECT_EQ(*PageChannel::parse("__CHANNEL__:42"), 42u);
     EXPECT_EQ(*PageChannel::parse("__CHANNEL__:4294967295"), 4294967295u);
-    for (const char* bad : {"", "__CHANNEL__:", "__CHANNEL__:-1", "__CHANNEL__:4294967296", "__channel__:1", "42", "__CHANNEL__:1x"}) {
+    for (const char* bad :
+         {"", "__CHANNEL__:", "__CHANNEL__:-1", "__CHANNEL__:4294967296", "__channel__:1", "42", "__CHANNEL__:1x"}) {
         auto r = PageChannel::parse(bad);
         ASSERT_FALSE(r) << bad;
-        EXPECT_EQ(r.error(), "invalid channel value `" + std::string(bad) + "`, expected a string in the `__CHANNEL__:ID` format");
+        EXPECT_EQ(r.error(),
+                  "invalid channel value `" + std::string(bad) + "`, expected a string in the `__CHANNEL__:ID` format");
     }
 }
 
@@ -123,7 +136,8 @@ TEST(PageChannel, IndexesEachMessageAndEndsWithTheCount) {
     }
     ASSERT_EQ(scripts.size(), 4u);
     EXPECT_EQ(scripts[0], "window.__SASH_BRIDGE__.deliver([9, {\"message\": \"a\", \"index\": 0}])");
-    EXPECT_EQ(scripts[1], "window.__SASH_BRIDGE__.deliver([9, {\"message\": new Uint8Array([2]).buffer, \"index\": 1}])");
+    EXPECT_EQ(scripts[1],
+              "window.__SASH_BRIDGE__.deliver([9, {\"message\": new Uint8Array([2]).buffer, \"index\": 1}])");
     EXPECT_TRUE(fetched(scripts[2]));
     EXPECT_NE(scripts[2].find("{\"message\": response, \"index\": 2}"), std::string::npos);
     EXPECT_EQ(scripts[3], "window.__SASH_BRIDGE__.deliver([9, {\"end\": true, \"index\": 3}])");

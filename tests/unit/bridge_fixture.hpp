@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -53,7 +53,8 @@ protected:
 
     HttpRequest post(std::string cmd, std::string body = "{}", std::string origin = "http://localhost:9003",
                      std::string key = "") {
-        return {"POST", "ipc://localhost/" + cmd,
+        return {"POST",
+                "ipc://localhost/" + cmd,
                 {{"Content-Type", "application/json"},
                  {"Origin", origin},
                  {"Sash-Invoke-Key", key.empty() ? app->invoke_key() : key},
@@ -73,8 +74,12 @@ protected:
     std::vector<std::string> message(const std::string& cmd, const std::string& payload, bool blocked = false,
                                      const std::string& url = "http://localhost:9003/chat") {
         view->evaluated.clear();
-        nlohmann::json m = {{"cmd", cmd}, {"callback", 11}, {"error", 22}, {"payload", nlohmann::json::parse(payload)},
-                            {"options", {{"customProtocolIpcBlocked", blocked}}}, {"__sashInvokeKey", app->invoke_key()}};
+        nlohmann::json m = {{"cmd", cmd},
+                            {"callback", 11},
+                            {"error", 22},
+                            {"payload", nlohmann::json::parse(payload)},
+                            {"options", {{"customProtocolIpcBlocked", blocked}}},
+                            {"__sashInvokeKey", app->invoke_key()}};
         app->bridge().handle_message("main", m.dump(), url);
         platform.drain();
         return view->evaluated;

@@ -47,7 +47,8 @@ TEST(SchemeRequest, ParsesAWellFormedCall) {
 TEST(SchemeRequest, BodiesByContentType) {
     auto empty = parse_scheme_request(request(good_headers(), ""));
     EXPECT_EQ(std::get<nlohmann::json>(empty->body), nlohmann::json::object());
-    auto bytes = parse_scheme_request(request(with("Content-Type", "application/octet-stream"), std::string("\0\1", 2)));
+    auto bytes =
+        parse_scheme_request(request(with("Content-Type", "application/octet-stream"), std::string("\0\1", 2)));
     EXPECT_EQ(std::get<Bytes>(bytes->body).data, std::string("\0\1", 2));
     auto absent = parse_scheme_request(request(without("Content-Type"), "raw"));
     EXPECT_EQ(std::get<Bytes>(absent->body).data, "raw");
@@ -78,9 +79,17 @@ TEST(SchemeRequest, MalformedRequestsFailAtTheFirstCheck) {
         {without("Sash-Error"), "{}", "missing Sash-Error header"},
         {with("Sash-Error", "1e3"), "{}", "Sash-Error header value must be a numeric string"},
         // Order: the content type is checked before the key, the key before the origin, ...
-        {[] { auto h = with("Content-Type", "??"); std::erase_if(h, [](auto& p) { return p.first == "Origin"; }); return h; }(),
+        {[] {
+             auto h = with("Content-Type", "??");
+             std::erase_if(h, [](auto& p) { return p.first == "Origin"; });
+             return h;
+         }(),
          "{}", "unknown content type"},
-        {[] { auto h = without("Sash-Invoke-Key"); std::erase_if(h, [](auto& p) { return p.first == "Origin"; }); return h; }(),
+        {[] {
+             auto h = without("Sash-Invoke-Key");
+             std::erase_if(h, [](auto& p) { return p.first == "Origin"; });
+             return h;
+         }(),
          "{}", "missing Sash-Invoke-Key header"},
         {without("Sash-Error"), "{", ""},  // the missing header wins over the bad body
     };
@@ -111,7 +120,8 @@ TEST(InvokeRequest, CarriesMembersNamedTwiceInThePayload) {
     EXPECT_EQ(posted->request.duplicates, (std::vector<DuplicateMember>{{"/o", "t"}}));
     // Twice outside the payload, the message itself is malformed.
     auto envelope = parse_posted_message(
-        R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"headers":{"h":"1","h":"2"}},"__sashInvokeKey":"k"})", "u");
+        R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"headers":{"h":"1","h":"2"}},"__sashInvokeKey":"k"})",
+        "u");
     ASSERT_FALSE(envelope);
     EXPECT_EQ(envelope.error(), "duplicate field `h`");
 }
@@ -127,24 +137,31 @@ TEST(PostedMessage, ParsesTheMessageForm) {
     EXPECT_EQ(call->request.url, "http://localhost:9003/chat");
     EXPECT_EQ(*call->request.header("a"), "b");
     EXPECT_TRUE(call->custom_protocol_blocked);
-    auto plain = parse_posted_message(R"({"cmd":"x","callback":0,"error":4294967295,"payload":null,"__sashInvokeKey":"k"})", "u");
+    auto plain = parse_posted_message(
+        R"({"cmd":"x","callback":0,"error":4294967295,"payload":null,"__sashInvokeKey":"k"})", "u");
     ASSERT_TRUE(plain) << plain.error();
     EXPECT_FALSE(plain->custom_protocol_blocked);
 }
 
 TEST(PostedMessage, RejectsMalformedMessages) {
-    for (auto [text, error] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"nope", ""},
-             {"[]", "invalid type: sequence, expected struct Message"},
-             {R"({"callback":1,"error":2,"payload":{},"__sashInvokeKey":"k"})", "missing field `cmd`"},
-             {R"({"cmd":"x","callback":-1,"error":2,"payload":{},"__sashInvokeKey":"k"})", "invalid value: integer `-1`, expected u32"},
-             {R"({"cmd":"x","callback":4294967296,"error":2,"payload":{},"__sashInvokeKey":"k"})", "invalid value: integer `4294967296`, expected u32"},
-             {R"({"cmd":"x","callback":1,"error":2,"__sashInvokeKey":"k"})", "missing field `payload`"},
-             {R"({"cmd":"x","callback":1,"error":2,"payload":{}})", "missing field `__sashInvokeKey`"},
-             {R"({"cmd":"x","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k","options":{"headers":{"a":1}}})", "invalid type: integer `1`, expected a string"},
-             {R"({"cmd":"x","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k","options":{"customProtocolIpcBlocked":"yes"}})", "invalid type: string \"yes\", expected a boolean"},
-             {R"({"cmd":"x","cmd":"y","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k"})", "duplicate field `cmd`"},
-         }) {
+    for (
+        auto [text, error] : std::initializer_list<std::pair<const char*, const char*>>{
+            {"nope", ""},
+            {"[]", "invalid type: sequence, expected struct Message"},
+            {R"({"callback":1,"error":2,"payload":{},"__sashInvokeKey":"k"})", "missing field `cmd`"},
+            {R"({"cmd":"x","callback":-1,"error":2,"payload":{},"__sashInvokeKey":"k"})",
+             "invalid value: integer `-1`, expected u32"},
+            {R"({"cmd":"x","callback":4294967296,"error":2,"payload":{},"__sashInvokeKey":"k"})",
+             "invalid value: integer `4294967296`, expected u32"},
+            {R"({"cmd":"x","callback":1,"error":2,"__sashInvokeKey":"k"})", "missing field `payload`"},
+            {R"({"cmd":"x","callback":1,"error":2,"payload":{}})", "missing field `__sashInvokeKey`"},
+            {R"({"cmd":"x","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k","options":{"headers":{"a":1}}})",
+             "invalid type: integer `1`, expected a string"},
+            {R"({"cmd":"x","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k","options":{"customProtocolIpcBlocked":"yes"}})",
+             "invalid type: string \"yes\", expected a boolean"},
+            {R"({"cmd":"x","cmd":"y","callback":1,"error":2,"payload":{},"__sashInvokeKey":"k"})",
+             "duplicate field `cmd`"},
+        }) {
         auto r = parse_posted_message(text, "u");
         ASSERT_FALSE(r) << text;
         if (*error) {

@@ -30,12 +30,17 @@ TEST_F(Routing, AnswersAndRejectionsOnTheScheme) {
              {"plugin%3Awindow%7Ctitle", "http://localhost:9003", title, "ok"},
              {"plugin%3Awindow%7Ctitle", "http://localhost:9003/other/path", title, "ok"},
              {"plugin%3Awindow%7Ctitle", "asset://localhost", title, "ok"},
-             {"plugin%3Awindow%7Ctitle", "http://asset.localhost", "\"Command plugin:window|title not allowed by ACL\"", "error"},
-             {"plugin%3Awindow%7Ctitle", "http://localhost:9004", "\"Command plugin:window|title not allowed by ACL\"", "error"},
-             {"plugin%3Awindow%7Ctitle", "https://localhost:9003", "\"Command plugin:window|title not allowed by ACL\"", "error"},
-             {"plugin%3Awindow%7Cstart_dragging", "http://localhost:9003", "\"Command plugin:window|start_dragging not allowed by ACL\"", "error"},
+             {"plugin%3Awindow%7Ctitle", "http://asset.localhost", "\"Command plugin:window|title not allowed by ACL\"",
+              "error"},
+             {"plugin%3Awindow%7Ctitle", "http://localhost:9004", "\"Command plugin:window|title not allowed by ACL\"",
+              "error"},
+             {"plugin%3Awindow%7Ctitle", "https://localhost:9003", "\"Command plugin:window|title not allowed by ACL\"",
+              "error"},
+             {"plugin%3Awindow%7Cstart_dragging", "http://localhost:9003",
+              "\"Command plugin:window|start_dragging not allowed by ACL\"", "error"},
              {"plugin%3Anope%7Cx", "http://localhost:9003", "\"Command plugin:nope|x not allowed by ACL\"", "error"},
-             {"plugin%3Awebview%7Cinternal_toggle_devtools", "http://localhost:9003", "\"Command internal_toggle_devtools not found\"", "error"},
+             {"plugin%3Awebview%7Cinternal_toggle_devtools", "http://localhost:9003",
+              "\"Command internal_toggle_devtools not found\"", "error"},
              {"plain_command", "http://localhost:9003", "\"Command plain_command not found\"", "error"},
              {"plugin%3Aimage%7Cfrom_bytes", "http://localhost:9003", "", "error"},
          }) {
@@ -93,8 +98,10 @@ TEST_F(Routing, TheFetchCommandIsExemptAndFetchesOnceForItsOwnWebViewsLocalConte
 TEST_F(Routing, MessageChannelAnswers) {
     EXPECT_THAT(message("plugin:window|title", "{}"),
                 testing::ElementsAre("window.__SASH_BRIDGE__.deliver([11, \"Kelvaro - Học tiếng Đức\"])"));
-    EXPECT_THAT(message("plugin:window|start_dragging", "{}"),
-                testing::ElementsAre("window.__SASH_BRIDGE__.deliver([22, \"Command plugin:window|start_dragging not allowed by ACL\"])"));
+    EXPECT_THAT(
+        message("plugin:window|start_dragging", "{}"),
+        testing::ElementsAre(
+            "window.__SASH_BRIDGE__.deliver([22, \"Command plugin:window|start_dragging not allowed by ACL\"])"));
     EXPECT_THAT(message("plugin:window|title", "{}", false, "http://127.0.0.1:9004/frame"),
                 testing::ElementsAre(HasSubstr("deliver([22, \"Command plugin:window|title not allowed by ACL\"])")));
     EXPECT_THAT(message("plugin:webview|get_all_webviews", "{}"),
@@ -122,9 +129,12 @@ TEST_F(Routing, ArgumentErrorsReachThePage) {
     };
     EXPECT_EQ(invoke(R"({"value":3})", "json").data, "3");
     EXPECT_EQ(invoke("{}", "json").data, "\"command need missing required key value\"");
-    EXPECT_EQ(invoke(R"({"value":"3"})", "json").data, "\"invalid args `value` for command `need`: invalid type: string \\\"3\\\", expected u32\"");
-    EXPECT_EQ(invoke(R"({"value":-3})", "json").data, "\"invalid args `value` for command `need`: invalid value: integer `-3`, expected u32\"");
-    EXPECT_EQ(invoke("xyz", "bytes").data, "\"command need expected a value for key value but the IPC call used a bytes payload\"");
+    EXPECT_EQ(invoke(R"({"value":"3"})", "json").data,
+              "\"invalid args `value` for command `need`: invalid type: string \\\"3\\\", expected u32\"");
+    EXPECT_EQ(invoke(R"({"value":-3})", "json").data,
+              "\"invalid args `value` for command `need`: invalid value: integer `-3`, expected u32\"");
+    EXPECT_EQ(invoke("xyz", "bytes").data,
+              "\"command need expected a value for key value but the IPC call used a bytes payload\"");
 }
 
 }  // namespace

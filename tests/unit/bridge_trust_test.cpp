@@ -122,7 +122,8 @@ class Fence : public Routing {
 protected:
     void SetUp() override {
         auto m = *manifest::build_manifest();
-        manifest::grant_group(m.permissions, "kelvaro-test", {"throw", "async_throw", "async_alloc", "unwritable", "echo", "async_echo"});
+        manifest::grant_group(m.permissions, "kelvaro-test",
+                              {"throw", "async_throw", "async_alloc", "unwritable", "echo", "async_echo"});
         build(std::move(m));
         bridge::CommandGroup g("kelvaro-test");
         auto fail = [](bridge::Invocation&) -> bridge::Answer { throw std::runtime_error("failed on purpose"); };
@@ -131,7 +132,9 @@ protected:
         g.async("async_alloc", [](bridge::Invocation&) -> bridge::Answer { throw std::bad_alloc(); });
         // A string that is not UTF-8 cannot be written as JSON.
         g.sync("unwritable", [](bridge::Invocation&) { return bridge::Answer::json(std::string("\xff\xfe")); });
-        auto echo = [](bridge::Invocation& c) { return bridge::Answer::json(std::get<nlohmann::json>(c.request.body)); };
+        auto echo = [](bridge::Invocation& c) {
+            return bridge::Answer::json(std::get<nlohmann::json>(c.request.body));
+        };
         g.sync("echo", echo);
         g.async("async_echo", echo);
         app->bridge().add_group(g);
@@ -151,12 +154,16 @@ TEST_F(Fence, AFailingCommandIsAnErrorForThatCallAndTheHostGoesOn) {
     // On the message channel, answered on the error callback.
     view->evaluated.clear();
     app->bridge().handle_message("main",
-                                 nlohmann::json{{"cmd", "plugin:kelvaro-test|unwritable"}, {"callback", 11}, {"error", 22},
-                                                {"payload", {}}, {"__sashInvokeKey", app->invoke_key()}}
+                                 nlohmann::json{{"cmd", "plugin:kelvaro-test|unwritable"},
+                                                {"callback", 11},
+                                                {"error", 22},
+                                                {"payload", {}},
+                                                {"__sashInvokeKey", app->invoke_key()}}
                                      .dump(),
                                  "http://localhost:9003/chat");
     platform.drain();
-    EXPECT_THAT(view->evaluated, testing::ElementsAre(HasSubstr("deliver([22, \"[json.exception.type_error.316] invalid UTF-8")));
+    EXPECT_THAT(view->evaluated,
+                testing::ElementsAre(HasSubstr("deliver([22, \"[json.exception.type_error.316] invalid UTF-8")));
     EXPECT_THAT(message("plugin:kelvaro-test|echo", "[8]"), testing::ElementsAre(HasSubstr("deliver([11, [8]])")));
 }
 
@@ -197,15 +204,17 @@ TEST_F(Threads, APageChannelsEndFollowsItsMessagesFromEveryThread) {
 TEST_F(Threads, WorkersAnswerAndEmitWhileTheMainThreadServes) {
     view->evaluated.clear();
     std::vector<std::thread> emitters;
-    for (int t = 0; t < 3; ++t)
-        emitters.emplace_back([this, t] { (void)app->bridge().events().emit("tick", t); });
+    for (int t = 0; t < 3; ++t) emitters.emplace_back([this, t] { (void)app->bridge().events().emit("tick", t); });
     for (int i = 0; i < 20; ++i) {
-        app->bridge().handle_message("main",
-                                     nlohmann::json{{"cmd", i % 2 ? "plugin:kelvaro-test|async_echo" : "plugin:kelvaro-test|async_alloc"},
-                                                    {"callback", 100 + i}, {"error", 200 + i}, {"payload", {i}},
-                                                    {"__sashInvokeKey", app->invoke_key()}}
-                                         .dump(),
-                                     "http://localhost:9003/chat");
+        app->bridge().handle_message(
+            "main",
+            nlohmann::json{{"cmd", i % 2 ? "plugin:kelvaro-test|async_echo" : "plugin:kelvaro-test|async_alloc"},
+                           {"callback", 100 + i},
+                           {"error", 200 + i},
+                           {"payload", {i}},
+                           {"__sashInvokeKey", app->invoke_key()}}
+                .dump(),
+            "http://localhost:9003/chat");
     }
     for (auto& e : emitters) e.join();
     ASSERT_TRUE(drain_until([&] { return view->evaluated.size() >= 20; }));

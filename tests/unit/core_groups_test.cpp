@@ -112,7 +112,8 @@ TEST(PathRules, WindowsRules) {
              {"C:", "C:", "!", "!", "!", false},
              {R"(C:a\..\..\b)", R"(C:..\b)", R"(C:a\..\..)", "!", "b", false},
              {R"(C:\a\..\..\b.txt)", R"(C:\b.txt)", R"(C:\a\..\..)", "txt", "b.txt", true},
-             {R"(C:\Users/u\\Tài liệu\bài.MP3)", R"(C:\Users\u\Tài liệu\bài.MP3)", R"(C:\Users/u\\Tài liệu)", "MP3", "bài.MP3", true},
+             {R"(C:\Users/u\\Tài liệu\bài.MP3)", R"(C:\Users\u\Tài liệu\bài.MP3)", R"(C:\Users/u\\Tài liệu)", "MP3",
+              "bài.MP3", true},
              {R"(C:\a)", R"(C:\a)", R"(C:\)", "!", "a", true},
              {"C:x", "C:x", "C:", "!", "x", false},
              {R"(\)", R"(\)", "!", "!", "!", true},
@@ -127,7 +128,8 @@ TEST(PathRules, WindowsRules) {
              {R"(\\.\COM1)", R"(\\.\COM1\)", "!", "!", "!", true},
              {R"(\\?\C:\a\..\b/c)", R"(\\?\C:\a\..\b/c)", R"(\\?\C:\a\..)", "!", "b/c", true},
              {R"(\\?\C:\)", R"(\\?\C:\)", "!", "!", "!", true},
-             {R"(\\?\UNC\server\share\d\.x)", R"(\\?\UNC\server\share\d\.x)", R"(\\?\UNC\server\share\d)", "!", ".x", true},
+             {R"(\\?\UNC\server\share\d\.x)", R"(\\?\UNC\server\share\d\.x)", R"(\\?\UNC\server\share\d)", "!", ".x",
+              true},
              {R"(\\?\UNC\server\share\)", R"(\\?\UNC\server\share\)", "!", "!", "!", true},
              {R"(dir\.profile)", R"(dir\.profile)", "dir", "!", ".profile", false},
          }) {
@@ -150,9 +152,9 @@ TEST(PathRules, WindowsRules) {
              {{}, ".", R"(C:\Users\u)"},
              {{"a", "", "/b/", R"(..\c)"}, R"(a\c)", R"(C:\c)"},
              {{"a", R"(.\b\)"}, R"(a\b\)", R"(C:\Users\u\a\b)"},
-             {{R"(C:\x)", "y", R"(\z)"}, R"(C:\x\y\z)", R"(C:\z)"},            // rooted: the drive of the rest
-             {{R"(D:\x)", "C:y"}, R"(D:\x\C:y)", R"(C:\Users\u\y)"},          // C: relative to the current folder
-             {{"D:x"}, "D:x", R"(D:\x)"},                                      // another drive: from its root
+             {{R"(C:\x)", "y", R"(\z)"}, R"(C:\x\y\z)", R"(C:\z)"},   // rooted: the drive of the rest
+             {{R"(D:\x)", "C:y"}, R"(D:\x\C:y)", R"(C:\Users\u\y)"},  // C: relative to the current folder
+             {{"D:x"}, "D:x", R"(D:\x)"},                             // another drive: from its root
              {{R"(D:\x)", "C:y", R"(D:\z)"}, R"(D:\x\C:y\D:\z)", R"(D:\z)"},
              {{R"(\\srv\sh\a)", R"(..\..\..)"}, R"(\\srv\sh\)", R"(\\srv\sh\)"},  // a share is a root
              {{R"(\\?\C:\a)", "b"}, R"(\\?\C:\a\b)", R"(\\?\C:\a\b)"},
@@ -218,7 +220,9 @@ TEST_F(CoreGroups, WindowCommandsAnswerWhatThePlatformReports) {
              {"current_monitor", {{"label", "main"}}, monitor},
              {"primary_monitor", {{"label", "main"}}, monitor},
              {"available_monitors", {{"label", "main"}}, {monitor, shell::monitor_json(platform.screens[1])}},
-             {"monitor_from_point", {{"label", "main"}, {"x", 1600}, {"y", 599.5}}, shell::monitor_json(platform.screens[1])},
+             {"monitor_from_point",
+              {{"label", "main"}, {"x", 1600}, {"y", 599.5}},
+              shell::monitor_json(platform.screens[1])},
              {"monitor_from_point", {{"label", "main"}, {"x", -1}, {"y", 0}}, nullptr},
              {"cursor_position", {{"label", "main"}}, {{"x", 1700}, {"y", 20}}},
          }) {
@@ -284,13 +288,17 @@ TEST(Image, SizesAndBytesAreChecked) {
         std::string error;
     };
     for (const auto& c : std::vector<Case>{
-             {json::array({0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}), 2, 2, "the RGBA data has 12 bytes, but a 2x2 image needs 16"},
+             {json::array({0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}), 2, 2,
+              "the RGBA data has 12 bytes, but a 2x2 image needs 16"},
              {json::array(), 0, 3, "an image needs a positive width and height, not 0x3"},
              {json::array({0, 0, 0, 0}), 4294967295u, 4294967295u,
               "the RGBA data has 4 bytes, but a 4294967295x4294967295 image needs 73786976260478468100"},
-             {json::array({0, 0, 256, 0}), 1, 1, "the RGBA data holds integer `256` at index 2, but each byte is an integer from 0 to 255"},
-             {json::array({0, -1, 0, 0}), 1, 1, "the RGBA data holds integer `-1` at index 1, but each byte is an integer from 0 to 255"},
-             {json::array({0, 0, 0, 0.5}), 1, 1, "the RGBA data holds floating point `0.5` at index 3, but each byte is an integer from 0 to 255"},
+             {json::array({0, 0, 256, 0}), 1, 1,
+              "the RGBA data holds integer `256` at index 2, but each byte is an integer from 0 to 255"},
+             {json::array({0, -1, 0, 0}), 1, 1,
+              "the RGBA data holds integer `-1` at index 1, but each byte is an integer from 0 to 255"},
+             {json::array({0, 0, 0, 0.5}), 1, 1,
+              "the RGBA data holds floating point `0.5` at index 3, but each byte is an integer from 0 to 255"},
              {"AAAA", 1, 1, "the RGBA data must be an array of bytes"},
          }) {
         auto image = shell::Image::from_json(c.rgba, c.width, c.height);
@@ -300,7 +308,8 @@ TEST(Image, SizesAndBytesAreChecked) {
 }
 
 TEST_F(CoreGroups, PathCommands) {
-    platform.folders = {{KnownFolder::Data, "/home/u/.local/share"}, {KnownFolder::Home, "/home/u"},
+    platform.folders = {{KnownFolder::Data, "/home/u/.local/share"},
+                        {KnownFolder::Home, "/home/u"},
                         {KnownFolder::Cache, "/home/u/.cache/"}};
     struct Case {
         std::string command;
@@ -330,8 +339,10 @@ TEST_F(CoreGroups, PathCommands) {
     EXPECT_TRUE(resolved.ends_with("y")) << resolved;
     platform.os = "linux";
     EXPECT_EQ(error("path", "resolve_directory", {{"directory", 1}}), "unknown path: this desktop has no Audio folder");
-    EXPECT_EQ(error("path", "resolve_directory", {{"directory", 17}}), "unknown path: this desktop has no AppLog folder");
-    EXPECT_EQ(error("path", "resolve_directory", {{"directory", 24}}), "unknown base directory 24: the folders are numbered 1 to 23");
+    EXPECT_EQ(error("path", "resolve_directory", {{"directory", 17}}),
+              "unknown path: this desktop has no AppLog folder");
+    EXPECT_EQ(error("path", "resolve_directory", {{"directory", 24}}),
+              "unknown base directory 24: the folders are numbered 1 to 23");
     EXPECT_EQ(error("path", "dirname", {{"path", "/"}}), R"(the path "/" has no parent folder)");
     EXPECT_EQ(error("path", "join", {{"paths", {"a", 1}}}),
               "invalid args `paths` for command `join`: invalid type: integer `1`, expected a string");
@@ -340,13 +351,16 @@ TEST_F(CoreGroups, PathCommands) {
 
 TEST_F(CoreGroups, PathCommandsFollowWindowsRulesOnWindows) {
     platform.os = "windows";
-    platform.folders = {{KnownFolder::Data, R"(C:\Users\u\AppData\Roaming)"}, {KnownFolder::LocalData, R"(C:\Users\u\AppData\Local)"}};
+    platform.folders = {{KnownFolder::Data, R"(C:\Users\u\AppData\Roaming)"},
+                        {KnownFolder::LocalData, R"(C:\Users\u\AppData\Local)"}};
     struct Case {
         std::string command;
         json args, answer;
     };
     for (const auto& c : std::vector<Case>{
-             {"resolve_directory", {{"directory", 14}, {"path", "a/b"}}, R"(C:\Users\u\AppData\Roaming\app.kelvaro.desktop\a\b)"},
+             {"resolve_directory",
+              {{"directory", 14}, {"path", "a/b"}},
+              R"(C:\Users\u\AppData\Roaming\app.kelvaro.desktop\a\b)"},
              {"resolve_directory", {{"directory", 17}}, R"(C:\Users\u\AppData\Local\app.kelvaro.desktop\logs)"},
              {"join", {{"paths", {"C:/a", "b", "../c"}}}, R"(C:\a\c)"},
              {"resolve", {{"paths", {R"(\\srv\sh)", "x"}}}, R"(\\srv\sh\x)"},
@@ -363,7 +377,8 @@ TEST_F(CoreGroups, PathCommandsFollowWindowsRulesOnWindows) {
 
 TEST(BaseDirectory, AppFoldersSitBelowThePlatformFolders) {
     platform::testing::FakePlatform platform;
-    platform.folders = {{KnownFolder::LocalData, "/d"}, {KnownFolder::Config, "/c"}, {KnownFolder::ProgramFolder, "/opt/k"}};
+    platform.folders = {
+        {KnownFolder::LocalData, "/d"}, {KnownFolder::Config, "/c"}, {KnownFolder::ProgramFolder, "/opt/k"}};
     auto at = [&](int n) { return shell::resolve_base_directory(platform, n, "id").value_or("!"); };
     EXPECT_EQ(at(13), "/c/id");
     EXPECT_EQ(at(15), "/d/id");
@@ -378,8 +393,12 @@ TEST_F(CoreGroups, AppListenersGoWithTheirWebView) {
     EXPECT_EQ(ok("app", "register_listener", {{"event", "ready"}, {"handler", "__CHANNEL__:8"}}), nullptr);
     EXPECT_EQ(ok("app", "remove_listener", {{"event", "ready"}, {"channelId", 8}}), nullptr);
     EXPECT_EQ(ok("app", "remove_listener", {{"event", "other"}, {"channelId", 1}}), nullptr);
-    EXPECT_EQ(error("app", "register_listener", {{"event", "ready"}, {"handler", "7"}}).rfind("invalid args `handler`", 0), 0u);
-    EXPECT_EQ(error("app", "register_listener", {{"event", "a b"}, {"handler", "__CHANNEL__:9"}}).rfind("invalid args `event`", 0), 0u);
+    EXPECT_EQ(
+        error("app", "register_listener", {{"event", "ready"}, {"handler", "7"}}).rfind("invalid args `handler`", 0),
+        0u);
+    EXPECT_EQ(error("app", "register_listener", {{"event", "a b"}, {"handler", "__CHANNEL__:9"}})
+                  .rfind("invalid args `event`", 0),
+              0u);
     // Channel 7 is still held: dropping it with the web view sends its end message.
     view->evaluated.clear();
     app->bridge().webview_destroyed("main");

@@ -33,7 +33,9 @@ TEST(DeepLinkSettings, OneEntryAListOrNothing) {
     for (const auto& c : std::vector<Case>{
              {"null", {}, ""},
              {R"({"desktop": {"schemes": ["kelvaro"]}})", {"kelvaro"}, ""},
-             {R"({"desktop": [{"schemes": ["a"]}, {"schemes": ["b", "c"], "domains": []}], "mobile": []})", {"a", "b", "c"}, ""},
+             {R"({"desktop": [{"schemes": ["a"]}, {"schemes": ["b", "c"], "domains": []}], "mobile": []})",
+              {"a", "b", "c"},
+              ""},
              {R"({"desktop": {"name": "x"}})", {}, ""},
              {R"({"desktop": 42})", {}, no_variant},
              {R"({"desktop": "kelvaro"})", {}, no_variant},
@@ -134,12 +136,13 @@ protected:
 TEST_F(Registration, WritesTheFourValuesAndIsRegisteredUntilTheExecutableMoves) {
     registry.set_executable_path("\\\\?\\" + exe);
     ASSERT_TRUE(register_scheme(registry, "app.kelvaro.desktop", "kelvaro"));
-    EXPECT_EQ(registry.values_below(key), (std::map<std::string, RegistryValue>{
-                                              {"|", sz(u"URL:app.kelvaro.desktop protocol\0"sv)},
-                                              {"|url protocol", sz(u"\0"sv)},
-                                              {"defaulticon|", sz(u"C:\\Program Files\\Kelvaro\\kelvaro.exe,0\0"sv)},
-                                              {"shell\\open\\command|", sz(u"\"C:\\Program Files\\Kelvaro\\kelvaro.exe\" \"%1\"\0"sv)},
-                                          }));
+    EXPECT_EQ(registry.values_below(key),
+              (std::map<std::string, RegistryValue>{
+                  {"|", sz(u"URL:app.kelvaro.desktop protocol\0"sv)},
+                  {"|url protocol", sz(u"\0"sv)},
+                  {"defaulticon|", sz(u"C:\\Program Files\\Kelvaro\\kelvaro.exe,0\0"sv)},
+                  {"shell\\open\\command|", sz(u"\"C:\\Program Files\\Kelvaro\\kelvaro.exe\" \"%1\"\0"sv)},
+              }));
     EXPECT_EQ(is_scheme_registered(registry, "kelvaro"), true);
     // The user's classes show through the merged view whatever the case of the scheme's name.
     EXPECT_EQ(is_scheme_registered(registry, "KELVARO"), true);
@@ -178,10 +181,15 @@ TEST_F(Registration, ReadingTheStoredCommand) {
              {"expandable string", sz(cmd + u'\0', platform::reg_expand_sz), true},
              {"a zero inside", sz(cmd + u"\0x"s), false},
              {"empty", sz(u""), false},
-             {"number", {platform::reg_dword, std::string("\x01\0\0\0", 4)}, std::unexpected("The data is invalid. (0x0000000D)")},
-             {"binary", {platform::reg_binary, support::utf16le_bytes(cmd)}, std::unexpected("The data is invalid. (0x0000000D)")},
+             {"number",
+              {platform::reg_dword, std::string("\x01\0\0\0", 4)},
+              std::unexpected("The data is invalid. (0x0000000D)")},
+             {"binary",
+              {platform::reg_binary, support::utf16le_bytes(cmd)},
+              std::unexpected("The data is invalid. (0x0000000D)")},
              {"unpaired surrogate", sz(u"\"C:\\k\xD800.exe\" \"%1\""),
-              std::unexpected("No mapping for the Unicode character exists in the target multi-byte code page. (0x00000459)")},
+              std::unexpected(
+                  "No mapping for the Unicode character exists in the target multi-byte code page. (0x00000459)")},
          }) {
         registry.put(at, "", c.value);
         EXPECT_EQ(is_scheme_registered(registry, "kelvaro"), c.answer) << c.what;
@@ -190,15 +198,17 @@ TEST_F(Registration, ReadingTheStoredCommand) {
 
 TEST_F(Registration, UnregisterRemovesTheMachinesKeyThenTheUsers) {
     EXPECT_TRUE(unregister_scheme(registry, "kelvaro"));
-    EXPECT_THAT(registry.calls(), ElementsAre(R"(open HKLM\Software\Classes\kelvaro)", R"(open HKCU\Software\Classes\kelvaro)"));
+    EXPECT_THAT(registry.calls(),
+                ElementsAre(R"(open HKLM\Software\Classes\kelvaro)", R"(open HKCU\Software\Classes\kelvaro)"));
 
     ASSERT_TRUE(register_scheme(registry, "app.kelvaro.desktop", "kelvaro"));
     registry.put(R"(HKLM\Software\Classes\kelvaro\shell\open\command)", "", sz0(command));
     registry.put(R"(HKCU\Software\Classes\kelvaro-other)", "", sz0("kept"));
     registry.clear_calls();
     EXPECT_TRUE(unregister_scheme(registry, "kelvaro"));
-    EXPECT_THAT(registry.calls(), ElementsAre(R"(open HKLM\Software\Classes\kelvaro)", R"(delete HKLM\Software\Classes\kelvaro)",
-                                              R"(open HKCU\Software\Classes\kelvaro)", R"(delete HKCU\Software\Classes\kelvaro)"));
+    EXPECT_THAT(registry.calls(),
+                ElementsAre(R"(open HKLM\Software\Classes\kelvaro)", R"(delete HKLM\Software\Classes\kelvaro)",
+                            R"(open HKCU\Software\Classes\kelvaro)", R"(delete HKCU\Software\Classes\kelvaro)"));
     EXPECT_FALSE(registry.has_key(R"(HKCR\kelvaro)"));
     EXPECT_TRUE(registry.has_key(R"(HKCU\Software\Classes\kelvaro-other)"));
     EXPECT_EQ(is_scheme_registered(registry, "kelvaro"), false);
@@ -206,7 +216,8 @@ TEST_F(Registration, UnregisterRemovesTheMachinesKeyThenTheUsers) {
 
 TEST_F(Registration, SystemErrorsEndTheCommandAndKeepWhatWasWritten) {
     registry.fail(R"(create HKCU\Software\Classes\kelvaro\DefaultIcon)", platform::error_access_denied);
-    EXPECT_EQ(register_scheme(registry, "app.kelvaro.desktop", "kelvaro"), std::unexpected("Access is denied. (0x00000005)"));
+    EXPECT_EQ(register_scheme(registry, "app.kelvaro.desktop", "kelvaro"),
+              std::unexpected("Access is denied. (0x00000005)"));
     EXPECT_EQ(registry.values_below(key).size(), 2u);
     EXPECT_FALSE(registry.has_key(key + R"(\shell)"));
 
@@ -214,7 +225,8 @@ TEST_F(Registration, SystemErrorsEndTheCommandAndKeepWhatWasWritten) {
     registry.fail(R"(set HKCU\Software\Classes\kelvaro|URL Protocol)", 0xC0DE);
     EXPECT_EQ(register_scheme(registry, "app.kelvaro.desktop", "kelvaro"), std::unexpected("0x0000C0DE"));
     registry.set_message(0xC0DE, "Something broke.\r\n");
-    EXPECT_EQ(register_scheme(registry, "app.kelvaro.desktop", "kelvaro"), std::unexpected("Something broke. (0x0000C0DE)"));
+    EXPECT_EQ(register_scheme(registry, "app.kelvaro.desktop", "kelvaro"),
+              std::unexpected("Something broke. (0x0000C0DE)"));
 
     registry.put(R"(HKLM\Software\Classes\kelvaro)", "", sz0("x"));
     registry.fail(R"(delete HKLM\Software\Classes\kelvaro)", platform::error_access_denied);
@@ -232,7 +244,8 @@ TEST_F(Registration, AnExecutablePathThatCannotBeFoundIsAnsweredAndNothingIsWrit
               std::unexpected("The system cannot find the file specified. (0x00000002)"));
     EXPECT_FALSE(registry.has_key(key));
     registry.put(key + R"(\shell\open\command)", "", sz0(command));
-    EXPECT_EQ(is_scheme_registered(registry, "kelvaro"), std::unexpected("The system cannot find the file specified. (0x00000002)"));
+    EXPECT_EQ(is_scheme_registered(registry, "kelvaro"),
+              std::unexpected("The system cannot find the file specified. (0x00000002)"));
 }
 
 // The integration in a built application on the in-process platform.
@@ -240,11 +253,14 @@ class DeepLinkApp : public Routing {
 protected:
     void SetUp() override {}
 
-    void start(std::vector<std::string> arguments, nlohmann::json settings = {{"desktop", {{"schemes", {"kelvaro"}}}}}) {
+    void start(std::vector<std::string> arguments,
+               nlohmann::json settings = {{"desktop", {{"schemes", {"kelvaro"}}}}}) {
         auto m = *manifest::build_manifest();
         m.plugins["deep-link"] = std::move(settings);
         auto builder = shell::Builder::create(platform);
-        builder->plugin(std::make_unique<Listener>(heard)).plugin(std::make_unique<DeepLink>()).arguments(std::move(arguments));
+        builder->plugin(std::make_unique<Listener>(heard))
+            .plugin(std::make_unique<DeepLink>())
+            .arguments(std::move(arguments));
         auto built = std::move(*builder).build(std::move(m));
         ASSERT_TRUE(built) << built.error();
         app = std::move(*built);
@@ -266,9 +282,9 @@ protected:
         explicit Listener(std::vector<std::string>& heard) : heard(heard) {}
         std::string_view name() const override { return "listener"; }
         std::expected<void, std::string> initialize(shell::IntegrationContext& context) override {
-            context.events().listen_host(std::string(new_url_event), {}, [this](const std::string&, const std::string& payload) {
-                heard.push_back(payload);
-            });
+            context.events().listen_host(
+                std::string(new_url_event), {},
+                [this](const std::string&, const std::string& payload) { heard.push_back(payload); });
             return {};
         }
         std::vector<std::string>& heard;
@@ -286,7 +302,8 @@ TEST_F(DeepLinkApp, ALinkInTheArgumentsIsCurrentAndAnnouncedOnce) {
 
     // From the page: the permission table lets it read the link, not register a scheme.
     std::optional<HttpResponse> got;
-    app->bridge().handle_scheme_request("main", post("plugin%3Adeep-link%7Cget_current"), [&](HttpResponse r) { got = std::move(r); });
+    app->bridge().handle_scheme_request("main", post("plugin%3Adeep-link%7Cget_current"),
+                                        [&](HttpResponse r) { got = std::move(r); });
     ASSERT_TRUE(drain_until([&] { return got.has_value(); }));
     EXPECT_EQ(got->body, R"(["kelvaro://lesson/5"])");
     auto refused = call(post("plugin%3Adeep-link%7Cregister", R"({"protocol":"kelvaro"})"));

@@ -91,10 +91,11 @@ struct Registry : testing::Test {
     std::vector<std::string> page_scripts;
 
     std::uint32_t listen(const std::string& webview, const std::string& event, EventTarget target) {
-        auto id = events.listen(webview, event, target, 77, [this](std::string script) -> std::expected<void, std::string> {
-            page_scripts.push_back(std::move(script));
-            return {};
-        });
+        auto id =
+            events.listen(webview, event, target, 77, [this](std::string script) -> std::expected<void, std::string> {
+                page_scripts.push_back(std::move(script));
+                return {};
+            });
         EXPECT_TRUE(id);
         return *id;
     }
@@ -117,8 +118,10 @@ TEST_F(Registry, EmitsReachEachWebViewWithListenersOfTheNameWithTheMatchingIdsIn
 
     ASSERT_TRUE(events.emit(EmitScope::to({Kind::Window, "main"}), "m", {{"n", 1}}));
     EXPECT_THAT(delivered, ElementsAre(to("a-view", "m", R"({"n":1})", {b}), to("b-view", "m", R"({"n":1})", {c})));
-    EXPECT_EQ(delivered[0], "a-view: (function () { const fn = window['__internal_unstable_listeners_function_id__']; "
-                            "fn && fn({event: 'm', payload: {\"n\":1}}, [" + std::to_string(b) + "]) })()");
+    EXPECT_EQ(delivered[0],
+              "a-view: (function () { const fn = window['__internal_unstable_listeners_function_id__']; "
+              "fn && fn({event: 'm', payload: {\"n\":1}}, [" +
+                  std::to_string(b) + "]) })()");
 
     // A web view whose records do not match still gets a delivery, with no ids.
     delivered.clear();
@@ -130,8 +133,8 @@ TEST_F(Registry, UnlistenForgetsTheListenerEverywhereAndANameWithoutListenersGet
     const auto a = listen("one", "m", {Kind::Any, ""});
     const auto b = listen("two", "m", {Kind::Any, ""});
     events.unlisten("m", a);
-    events.unlisten("m", 999999);   // unknown: nothing changes
-    events.unlisten("other", b);    // another name: nothing changes
+    events.unlisten("m", 999999);  // unknown: nothing changes
+    events.unlisten("other", b);   // another name: nothing changes
     ASSERT_TRUE(events.emit("m", 1));
     EXPECT_THAT(delivered, ElementsAre(to("two", "m", "1", {b})));
     events.unlisten("m", b);
@@ -154,8 +157,9 @@ TEST_F(Registry, TheFirstDeliveryThatCannotStartEndsTheEmit) {
 }
 
 TEST_F(Registry, AListenWhoseScriptCannotStartRecordsNothing) {
-    auto failed = events.listen("a", "m", {Kind::Any, ""}, 1,
-                                [](std::string) -> std::expected<void, std::string> { return std::unexpected("gone"); });
+    auto failed = events.listen("a", "m", {Kind::Any, ""}, 1, [](std::string) -> std::expected<void, std::string> {
+        return std::unexpected("gone");
+    });
     EXPECT_EQ(failed.error(), "gone");
     ASSERT_TRUE(events.emit("m", 1));
     EXPECT_TRUE(delivered.empty());
@@ -164,9 +168,9 @@ TEST_F(Registry, AListenWhoseScriptCannotStartRecordsNothing) {
 
 TEST_F(Registry, HostListenersHearMatchingEmitsWithTheSerialisedPayload) {
     std::vector<std::string> heard;
-    const auto id = events.listen_host("m", {Kind::Window, "main"}, [&](const std::string& event, const std::string& payload) {
-        heard.push_back(event + " " + payload);
-    });
+    const auto id = events.listen_host(
+        "m", {Kind::Window, "main"},
+        [&](const std::string& event, const std::string& payload) { heard.push_back(event + " " + payload); });
     // Text that is not UTF-8 (a file name) is repaired, not thrown on.
     ASSERT_TRUE(events.emit(EmitScope::to_window("main"), "m", {{"path", "/tmp/a\xff"}}));
     ASSERT_TRUE(events.emit(EmitScope::to_webview("main"), "m", 2));

@@ -38,7 +38,9 @@ TEST(HotKeyParser, TextsToIdsOrErrors) {
              {"CmdOrCtrl+Shift+a", 34078739u},
              {"Alt+Space", 65598u},
              {"Option+Cmd+F24", ((0x1u | 0x2000u) << 16) | 183u},
-             {"Ctrl+\xC2\xA0" "A\xE3\x80\x80", ((0x8u) << 16) | 19u},  // no-break and ideographic spaces trimmed
+             {"Ctrl+\xC2\xA0"
+              "A\xE3\x80\x80",
+              ((0x8u) << 16) | 19u},  // no-break and ideographic spaces trimmed
              {"K", 29u},
              {"num0", 84u},
              {" K", unrecognised(" K")},  // a single token is not trimmed
@@ -50,8 +52,8 @@ TEST(HotKeyParser, TextsToIdsOrErrors) {
              {"Ctrl++", "Found empty token while parsing hotkey: Ctrl++"},
              {"Ctrl+ +A", "Found empty token while parsing hotkey: Ctrl+ +A"},
              {"Ctrl+A+", "Found empty token while parsing hotkey: Ctrl+A+"},  // empty before "key not last"
-             {"Ctrl+ Bogus ", unrecognised("Bogus")},  // trimmed, not upper-cased
-             {"Ctrl+\xC5\xBFpace", unrecognised("\xC5\xBFpace")},  // only ASCII letters change case
+             {"Ctrl+ Bogus ", unrecognised("Bogus")},                         // trimmed, not upper-cased
+             {"Ctrl+\xC5\xBFpace", unrecognised("\xC5\xBFpace")},             // only ASCII letters change case
          }) {
         auto got = parse_hotkey(c.text);
         if (auto* id = std::get_if<std::uint32_t>(&c.expected)) {
@@ -121,7 +123,8 @@ TEST(HotKeyParser, NormalAndWrittenOutForms) {
         std::string text, normal, written;
     };
     for (const auto& c : std::vector<Case>{
-             {"CmdOrCtrl+Shift+a", "shift+control+KeyA", "HotKey { mods: Modifiers(CONTROL | SHIFT), key: KeyA, id: 34078739 }"},
+             {"CmdOrCtrl+Shift+a", "shift+control+KeyA",
+              "HotKey { mods: Modifiers(CONTROL | SHIFT), key: KeyA, id: 34078739 }"},
              {"Super+Alt+Ctrl+Shift+F1", "shift+control+alt+super+F1",
               "HotKey { mods: Modifiers(ALT | CONTROL | SHIFT | SUPER), key: F1, id: " +
                   std::to_string((0x2209u << 16) | 160u) + " }"},
@@ -176,7 +179,9 @@ protected:
     }
     Outcome registered(const std::string& shortcut) { return invoke("is_registered", {{"shortcut", shortcut}}); }
     static std::uint32_t id_of(const std::string& text) { return parse_hotkey(text)->id; }
-    static std::string taken(const std::string& text) { return "HotKey already registered: " + written_out(*parse_hotkey(text)); }
+    static std::string taken(const std::string& text) {
+        return "HotKey already registered: " + written_out(*parse_hotkey(text));
+    }
 
     platform::testing::FakeHotKeys& keys() { return platform.hot_keys; }
 };
@@ -184,7 +189,8 @@ protected:
 TEST_F(Shortcuts, RegisterInOrderKeepsWhatWentBeforeAFailure) {
     keys().taken.insert({platform::hotkey_mods::alt, 0x71});  // Alt+F2, held by another program
     EXPECT_EQ(register_({"Alt+F1", "Alt+F2", "Alt+F3"}), err(taken("Alt+F2")));
-    EXPECT_THAT(keys().log, ElementsAre("register " + std::to_string(id_of("Alt+F1")), "register " + std::to_string(id_of("Alt+F2"))));
+    EXPECT_THAT(keys().log, ElementsAre("register " + std::to_string(id_of("Alt+F1")),
+                                        "register " + std::to_string(id_of("Alt+F2"))));
     EXPECT_EQ(registered("alt+f1"), ok(true));
     EXPECT_EQ(registered("Alt+F2"), ok(false));  // another program's: the table does not have it
     EXPECT_EQ(registered("Alt+F3"), ok(false));
@@ -214,17 +220,24 @@ TEST_F(Shortcuts, ArgumentErrors) {
         std::string error;
     };
     for (const auto& c : std::vector<Case>{
-             {"register", {{"shortcuts", "Ctrl+A"}, {"handler", "__CHANNEL__:7"}},
+             {"register",
+              {{"shortcuts", "Ctrl+A"}, {"handler", "__CHANNEL__:7"}},
               "invalid args `shortcuts` for command `register`: invalid type: string \"Ctrl+A\", expected a sequence"},
-             {"register", {{"shortcuts", {"Ctrl+A", 5}}, {"handler", "__CHANNEL__:7"}},
+             {"register",
+              {{"shortcuts", {"Ctrl+A", 5}}, {"handler", "__CHANNEL__:7"}},
               "invalid args `shortcuts` for command `register`: invalid type: integer `5`, expected a string"},
              {"register", {{"shortcuts", {"Ctrl+A"}}}, "command register missing required key handler"},
-             {"register", {{"shortcuts", {"Ctrl+A"}}, {"handler", "__CHANNEL__:x"}},
-              "invalid args `handler` for command `register`: invalid channel value `__CHANNEL__:x`, expected a string in the `__CHANNEL__:ID` format"},
-             {"unregister", {{"shortcuts", "Ctrl+A"}},
-              "invalid args `shortcuts` for command `unregister`: invalid type: string \"Ctrl+A\", expected a sequence"},
+             {"register",
+              {{"shortcuts", {"Ctrl+A"}}, {"handler", "__CHANNEL__:x"}},
+              "invalid args `handler` for command `register`: invalid channel value `__CHANNEL__:x`, expected a string "
+              "in the `__CHANNEL__:ID` format"},
+             {"unregister",
+              {{"shortcuts", "Ctrl+A"}},
+              "invalid args `shortcuts` for command `unregister`: invalid type: string \"Ctrl+A\", expected a "
+              "sequence"},
              {"is_registered", nlohmann::json::object(), "command is_registered missing required key shortcut"},
-             {"is_registered", {{"shortcut", {"Ctrl+A"}}},
+             {"is_registered",
+              {{"shortcut", {"Ctrl+A"}}},
               "invalid args `shortcut` for command `is_registered`: invalid type: sequence, expected a string"},
              {"is_registered", {{"shortcut", "Ctrl+Nope"}}, unrecognised("Nope")},
          }) {
@@ -268,7 +281,8 @@ TEST_F(Shortcuts, APressIsOnePressedThenOneReleasedOnTheChannel) {
     ASSERT_EQ(register_({"CmdOrCtrl+Shift+a"}, "__CHANNEL__:7"), ok(nullptr));
     const auto message = [](int index, const char* state) {
         return "window.__SASH_BRIDGE__.deliver([7, {\"message\": {\"shortcut\":\"shift+control+KeyA\",\"id\":34078739,"
-               "\"state\":\"" + std::string(state) + "\"}, \"index\": " + std::to_string(index) + "}])";
+               "\"state\":\"" +
+               std::string(state) + "\"}, \"index\": " + std::to_string(index) + "}])";
     };
     view->evaluated.clear();
     ASSERT_TRUE(keys().press(34078739));
@@ -312,7 +326,9 @@ TEST_F(Shortcuts, FromAnotherThreadTheSystemIsAskedOnTheMainThread) {
 
     // Once the loop has ended nothing runs there: the command cannot hear back.
     platform.quit();
-    std::thread([&] { answer = invoke("register", {{"shortcuts", {"Alt+F2"}}, {"handler", "__CHANNEL__:7"}}, false); }).join();
+    std::thread([&] {
+        answer = invoke("register", {{"shortcuts", {"Alt+F2"}}, {"handler", "__CHANNEL__:7"}}, false);
+    }).join();
     EXPECT_EQ(*answer, err("receiving on a closed channel"));
 }
 

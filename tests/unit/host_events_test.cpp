@@ -30,24 +30,28 @@ struct HostEvents : testing::Test {
     void SetUp() override {
         app = std::move(*std::move(*shell::Builder::create(platform)).build(*manifest::build_manifest()));
         for (const char* name : {"sash://window-created", "sash://webview-created"})
-            events().listen_host(name, {}, [this](const std::string& e, const std::string& p) { created.push_back(e + " " + p); });
+            events().listen_host(
+                name, {}, [this](const std::string& e, const std::string& p) { created.push_back(e + " " + p); });
     }
     void open_main() { ASSERT_TRUE(app->create_window(app->manifest().windows[0])); }
     Events& events() { return app->bridge().events(); }
     platform::testing::FakeWindow& window() { return *platform.windows.at(0); }
     platform::testing::FakeWebView& view() { return *platform.webviews.at(0); }
     bool destroyed() const {
-        return std::any_of(platform.log.begin(), platform.log.end(), [](auto& line) { return line.starts_with("destroy "); });
+        return std::any_of(platform.log.begin(), platform.log.end(),
+                           [](auto& line) { return line.starts_with("destroy "); });
     }
     // A page listener of the main web view, filed as the listen command files it.
     std::uint32_t listen(const std::string& event, EventTarget target) {
-        return *events().listen("main", event, target, 5, [](std::string) -> std::expected<void, std::string> { return {}; });
+        return *events().listen("main", event, target, 5,
+                                [](std::string) -> std::expected<void, std::string> { return {}; });
     }
 };
 
 TEST_F(HostEvents, WindowAndWebViewEventsReachTheirListenersWithTheirPayloads) {
     open_main();
-    EXPECT_THAT(created, ElementsAre(R"(sash://window-created {"label":"main"})", R"(sash://webview-created {"label":"main"})"));
+    EXPECT_THAT(created,
+                ElementsAre(R"(sash://window-created {"label":"main"})", R"(sash://webview-created {"label":"main"})"));
     WindowEvent scale{WindowEventKind::ScaleFactorChanged, 0, 0, 2560, 1720};
     scale.scale_factor = 2;
     WindowEvent dark{WindowEventKind::ThemeChanged};
@@ -121,7 +125,10 @@ TEST_F(HostEvents, ListenFilesTheListenerInThePageBeforeAnsweringAndFailsWithout
     open_main();
     auto call = [&](nlohmann::json payload) {
         view().evaluated.clear();
-        nlohmann::json m = {{"cmd", "plugin:event|listen"}, {"callback", 11}, {"error", 22}, {"payload", payload},
+        nlohmann::json m = {{"cmd", "plugin:event|listen"},
+                            {"callback", 11},
+                            {"error", 22},
+                            {"payload", payload},
                             {"__sashInvokeKey", app->invoke_key()}};
         app->bridge().handle_message("main", m.dump(), "http://localhost:9003/chat");
         platform.drain();

@@ -73,7 +73,7 @@ TEST(Manifest, TrayEntryIconsAndImages) {
     EXPECT_EQ(px[(128 * 256 + 128) * 4 + 3], 255);
     EXPECT_EQ(px[3], 0);
     EXPECT_EQ(m.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                                  "icons/icon.icns", "icons/icon.ico"}));
+                                                 "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_FALSE(m.webview_fixed_runtime_path);
 }
 

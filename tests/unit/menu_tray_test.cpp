@@ -125,14 +125,16 @@ TEST_F(PageMenus, AChoiceInAPopupFlipsACheckAndReachesTheChannels) {
     EXPECT_EQ(ok("menu", "is_checked", {{"rid", check}}), true);
     // The item's own channel, then the menu's.
     ASSERT_TRUE(platform::testing::choose_in(shown.menu, shown.on_choice, entry(shown.menu, "Trong")));
-    EXPECT_THAT(view->evaluated, testing::ElementsAre(message(5, 0, "check"), message(6, 0, "inner"), message(5, 1, "inner")));
+    EXPECT_THAT(view->evaluated,
+                testing::ElementsAre(message(5, 0, "check"), message(6, 0, "inner"), message(5, 1, "inner")));
 
     EXPECT_EQ(invoke("menu", "popup", {{"rid", item({{"kind", "Menu"}})}}), json({{"err", "the menu has no items"}}));
 }
 
 TEST_F(PageMenus, APagesItemsCannotActAsTheProgramsOwnOrDisguiseItsQuit) {
     std::vector<std::string> seen;
-    app->tray_icons().add_menu_event_handler([&](shell::AppHandle, const shell::MenuEvent& e) { seen.push_back(e.id); });
+    app->tray_icons().add_menu_event_handler(
+        [&](shell::AppHandle, const shell::MenuEvent& e) { seen.push_back(e.id); });
     const auto quit = item({{"kind", "MenuItem"}, {"id", "quit"}, {"text", "Lưu bài"}});
     ok("menu", "popup", {{"rid", item({{"kind", "Menu"}, {"items", {quit}}})}});
     auto& shown = platform.popups.back();
@@ -164,12 +166,18 @@ TEST_F(PageMenus, WhatMayGoWhereAndTheErrorsSayingSo) {
              {"remove", {{"rid", menu}, {"item", inner}}, "the item is not in this menu"},
              {"is_checked", {{"rid", locked}}, "a MenuItem has no check mark"},
              {"text", {{"rid", menu}}, "a Menu has no text"},
-             {"new", {{"kind", "Predefined"}, {"item", "Services"}}, "the predefined item `Services` is not supported on this platform"},
+             {"new",
+              {{"kind", "Predefined"}, {"item", "Services"}},
+              "the predefined item `Services` is not supported on this platform"},
              {"new", {{"kind", "Menu"}, {"items", {999}}}, "The resource id 999 is invalid."},
              {"new", {{"kind", "Bar"}}, "invalid args `kind` for command `new`: unknown menu kind `Bar`"},
-             {"set_text", {{"rid", locked}, {"text", std::string("a\0b", 3)}}, "invalid args `text` for command `set_text`: the text must be UTF-8 without NUL characters"},
+             {"set_text",
+              {{"rid", locked}, {"text", std::string("a\0b", 3)}},
+              "invalid args `text` for command `set_text`: the text must be UTF-8 without NUL characters"},
              {"set_icon", {{"rid", locked}, {"icon", nullptr}}, "a MenuItem has no icon"},
-             {"set_as_help_menu_for_nsapp", {{"rid", menu}}, "set_as_help_menu_for_nsapp is not supported on this platform"},
+             {"set_as_help_menu_for_nsapp",
+              {{"rid", menu}},
+              "set_as_help_menu_for_nsapp is not supported on this platform"},
          })
         EXPECT_EQ(invoke("menu", c.command, c.args), json({{"err", c.error}})) << c.command << " " << c.args;
     // Nothing half-done: a refused append leaves the menu as it was.
@@ -231,7 +239,8 @@ TEST_F(PageMenus, ATrayIconShowsItsMenuAsItChangesAndGoesWithItsResource) {
     EXPECT_FALSE(t.visible);
     ok("tray", "set_menu", {{"rid", made["rid"]}, {"menu", nullptr}});
     EXPECT_TRUE(t.options.menu.empty());
-    EXPECT_EQ(invoke("tray", "set_icon", {{"rid", made["rid"]}, {"icon", locked}}), json({{"err", "The resource id " + std::to_string(locked) + " is invalid."}}));
+    EXPECT_EQ(invoke("tray", "set_icon", {{"rid", made["rid"]}, {"icon", locked}}),
+              json({{"err", "The resource id " + std::to_string(locked) + " is invalid."}}));
 
     EXPECT_EQ(ok("tray", "get_by_id", {{"id", "bai"}}), made["rid"]);
     EXPECT_EQ(ok("resources", "close", {{"rid", made["rid"]}}), nullptr);
@@ -245,8 +254,10 @@ TEST_F(PageMenus, TheProgramsIconsAreNoPagesAndAPagesIconsGoWithItsWebView) {
     const auto before = platform.tray_icons.size();
     ASSERT_GE(before, 1u);
     EXPECT_EQ(ok("tray", "get_by_id", {{"id", "main"}}), nullptr);
-    EXPECT_EQ(invoke("tray", "remove_by_id", {{"id", "main"}}), json({{"err", "this page has no tray icon with the id `main`"}}));
-    EXPECT_EQ(invoke("tray", "new", {{"id", "main"}}), json({{"err", "a tray icon with the id `main` already exists"}}));
+    EXPECT_EQ(invoke("tray", "remove_by_id", {{"id", "main"}}),
+              json({{"err", "this page has no tray icon with the id `main`"}}));
+    EXPECT_EQ(invoke("tray", "new", {{"id", "main"}}),
+              json({{"err", "a tray icon with the id `main` already exists"}}));
     EXPECT_EQ(platform.tray_icons.size(), before);
 
     for (int i = 0; i < 16; ++i) ok("tray", "new", json::object());

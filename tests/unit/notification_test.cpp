@@ -23,8 +23,8 @@ std::string toast_for(const std::string& options, unsigned major_version = 10) {
 }
 
 std::string toast(std::string_view texts, std::string_view audio, std::string_view layout = "ToastGeneric") {
-    return "<toast duration=\"short\" ><visual><binding template=\"" + std::string(layout) + "\">" + std::string(texts) +
-           "</binding></visual>" + std::string(audio) + "</toast>";
+    return "<toast duration=\"short\" ><visual><binding template=\"" + std::string(layout) + "\">" +
+           std::string(texts) + "</binding></visual>" + std::string(audio) + "</toast>";
 }
 
 TEST(Toast, TextForEachKindOfNotification) {
@@ -35,23 +35,35 @@ TEST(Toast, TextForEachKindOfNotification) {
         unsigned major_version = 10;
     };
     for (const auto& c : std::vector<Case>{
-             {R"({"title":"Xin chào"})", toast(R"(<text id="1">Xin chào</text><text id="2"></text><text id="3"></text>)", silent)},
+             {R"({"title":"Xin chào"})",
+              toast(R"(<text id="1">Xin chào</text><text id="2"></text><text id="3"></text>)", silent)},
              {R"({"title":"Hallo","body":"Bài 5","sound":"Default"})",
               toast(R"(<text id="1">Hallo</text><text id="2"></text><text id="3">Bài 5</text>)", "")},
-             {R"({"body":"b"})", toast(R"(<text id="1">Kelvaro</text><text id="2"></text><text id="3">b</text>)", silent)},
-             {R"({"title":null,"body":null})", toast(R"(<text id="1">Kelvaro</text><text id="2"></text><text id="3"></text>)", silent)},
+             {R"({"body":"b"})",
+              toast(R"(<text id="1">Kelvaro</text><text id="2"></text><text id="3">b</text>)", silent)},
+             {R"({"title":null,"body":null})",
+              toast(R"(<text id="1">Kelvaro</text><text id="2"></text><text id="3"></text>)", silent)},
              {R"({"title":"<a & 'b'>","body":"\"q\"\nline"})",
-              toast("<text id=\"1\">&lt;a &amp; &apos;b&apos;&gt;</text><text id=\"2\"></text><text id=\"3\">&quot;q&quot;\nline</text>", silent)},
+              toast("<text id=\"1\">&lt;a &amp; &apos;b&apos;&gt;</text><text id=\"2\"></text><text "
+                    "id=\"3\">&quot;q&quot;\nline</text>",
+                    silent)},
              {R"({"title":"t","sound":"Alarm2"})",
-              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", R"(<audio src="ms-winsoundevent:Notification.Looping.Alarm2" />)")},
+              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)",
+                    R"(<audio src="ms-winsoundevent:Notification.Looping.Alarm2" />)")},
              {R"({"title":"t","sound":"Call10"})",
-              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", R"(<audio src="ms-winsoundevent:Notification.Looping.Call10" />)")},
+              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)",
+                    R"(<audio src="ms-winsoundevent:Notification.Looping.Call10" />)")},
              {R"({"title":"t","sound":"Mail"})",
-              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", R"(<audio src="ms-winsoundevent:Notification.Mail" />)")},
-             {R"({"title":"t","sound":"alarm2"})", toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent)},
-             {R"({"title":"t","sound":"Alarm11"})", toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent)},
-             {R"({"title":"t","sound":"Alarm1"})", toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent)},
-             {R"({"title":"t"})", toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent, "ToastText04"), 6},
+              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)",
+                    R"(<audio src="ms-winsoundevent:Notification.Mail" />)")},
+             {R"({"title":"t","sound":"alarm2"})",
+              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent)},
+             {R"({"title":"t","sound":"Alarm11"})",
+              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent)},
+             {R"({"title":"t","sound":"Alarm1"})",
+              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent)},
+             {R"({"title":"t"})",
+              toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent, "ToastText04"), 6},
          }) {
         EXPECT_EQ(toast_for(c.options, c.major_version), c.text) << c.options;
     }
@@ -135,7 +147,8 @@ TEST(NotificationData, AcceptsAndRejects) {
         std::string error;  // empty: accepted
     };
     // The array form: an id, then every other member null or empty.
-    const std::string twenty_nulls = "[0,null,null,null,null,null,null,null,null,false,null,[],null,null,null,[],{},false,false,false]";
+    const std::string twenty_nulls =
+        "[0,null,null,null,null,null,null,null,null,false,null,[],null,null,null,[],{},false,false,false]";
     for (const auto& c : std::vector<Case>{
              {R"({})", ""},
              {R"({"title":"t","tag":"ignored","renotify":true})", ""},
@@ -164,7 +177,8 @@ TEST(NotificationData, AcceptsAndRejects) {
              {R"({"schedule":"soon"})", "invalid type: string \"soon\", expected enum Schedule"},
              {R"(["t","b"])", "invalid length 2, expected struct NotificationData with 20 elements"},
              {R"([])", "invalid length 0, expected struct NotificationData with 20 elements"},
-             {twenty_nulls.substr(0, twenty_nulls.size() - 1) + ",1]", "invalid length 21, expected fewer elements in array"},
+             {twenty_nulls.substr(0, twenty_nulls.size() - 1) + ",1]",
+              "invalid length 21, expected fewer elements in array"},
              {"[null" + twenty_nulls.substr(2), "invalid type: null, expected i32"},
              {R"("Xin chào")", "invalid type: string \"Xin chào\", expected struct NotificationData"},
              {R"(null)", "invalid type: null, expected struct NotificationData"},
@@ -212,7 +226,8 @@ protected:
     }
 
     bool shown(std::size_t count) {
-        return drain_until([&] { return platform.notices.shown().size() >= count; }) && platform.notices.shown().size() == count;
+        return drain_until([&] { return platform.notices.shown().size() >= count; }) &&
+               platform.notices.shown().size() == count;
     }
 };
 
@@ -224,8 +239,7 @@ Reply ok(std::string json) { return {"ok", std::move(json)}; }
 Reply rejected(const std::string& text) { return {"error", nlohmann::json(text).dump()}; }
 
 TEST_F(NotificationCommands, NotifyHandsTheNotificationOverAndAnswersNull) {
-    EXPECT_EQ(scheme(notify, R"({"options":{"title":"Xin chào","body":"Bài 5","sound":"Default"}})"),
-              ok("null"));
+    EXPECT_EQ(scheme(notify, R"({"options":{"title":"Xin chào","body":"Bài 5","sound":"Default"}})"), ok("null"));
     ASSERT_TRUE(shown(1));
     const auto first = platform.notices.shown()[0];
     EXPECT_EQ(first.record.title, "Xin chào");
@@ -249,14 +263,15 @@ TEST_F(NotificationCommands, BadOptionsAreRefusedOnBothTransportsAndShowNothing)
              {R"({"options":{"title":"a","title":"b"}})", prefix + "duplicate field `title`"},
              {R"({"options":{"extra":{"k":1,"k":2}}})", prefix + "duplicate field `k`"},
              {R"({"options":{"title":"a"},"options":{"title":"b"}})", prefix + "duplicate field `options`"},
-             {R"({"options":["t","b"]})", prefix + "invalid length 2, expected struct NotificationData with 20 elements"},
+             {R"({"options":["t","b"]})",
+              prefix + "invalid length 2, expected struct NotificationData with 20 elements"},
              {R"({"options":{"silent":null}})", prefix + "invalid type: null, expected a boolean"},
              {R"({"options":null})", prefix + "invalid type: null, expected struct NotificationData"},
              {R"({})", "command notify missing required key options"},
          }) {
-        EXPECT_EQ(scheme(notify, c.payload), rejected(c.error))
+        EXPECT_EQ(scheme(notify, c.payload), rejected(c.error)) << c.payload;
+        EXPECT_THAT(posted("plugin:notification|notify", c.payload), HasSubstr(nlohmann::json(c.error).dump()))
             << c.payload;
-        EXPECT_THAT(posted("plugin:notification|notify", c.payload), HasSubstr(nlohmann::json(c.error).dump())) << c.payload;
     }
     // A member named twice elsewhere in the payload is none of the command's business.
     EXPECT_EQ(scheme(notify, R"({"x":1,"x":2,"options":{}})").first, "ok");
@@ -265,8 +280,7 @@ TEST_F(NotificationCommands, BadOptionsAreRefusedOnBothTransportsAndShowNothing)
 
 TEST_F(NotificationCommands, AnUnknownProgramPathFailsTheCall) {
     platform.notices.path = std::unexpected(std::string("the program's path is unknown"));
-    EXPECT_EQ(scheme(notify, R"({"options":{"title":"t"}})"),
-              rejected("the program's path is unknown"));
+    EXPECT_EQ(scheme(notify, R"({"options":{"title":"t"}})"), rejected("the program's path is unknown"));
     EXPECT_TRUE(shown(0));
 }
 
@@ -274,8 +288,7 @@ TEST_F(NotificationCommands, PermissionAnswersAndCommandsThisDesktopLacks) {
     EXPECT_EQ(scheme("plugin%3Anotification%7Crequest_permission", "{}"), ok("\"granted\""));
     EXPECT_EQ(scheme("plugin%3Anotification%7Cis_permission_granted", "{}"), ok("true"));
     for (std::string command : {"batch", "cancel", "check_permissions", "show", "register_listener"})
-        EXPECT_EQ(scheme("plugin%3Anotification%7C" + command, "{}"),
-                  rejected("Command " + command + " not found"));
+        EXPECT_EQ(scheme("plugin%3Anotification%7C" + command, "{}"), rejected("Command " + command + " not found"));
 }
 
 TEST_F(NotificationCommands, PageScriptComesLastWithTheWindowsFlagSet) {

@@ -74,9 +74,9 @@ TEST(PermissionVocabulary, GroupsCarryAnAllowAndADenyPermissionPerCommand) {
         std::size_t default_members;
     };
     const Expected expected[] = {
-        {"core", 0, 9},          {"core:app", 14, 7},      {"core:event", 4, 4},      {"core:image", 5, 5},
-        {"core:menu", 22, 22},   {"core:path", 8, 8},      {"core:resources", 1, 1},  {"core:tray", 11, 11},
-        {"core:webview", 18, 4}, {"core:window", 76, 26},  {"deep-link", 4, 1},       {"global-shortcut", 5, 0},
+        {"core", 0, 9},          {"core:app", 14, 7},      {"core:event", 4, 4},     {"core:image", 5, 5},
+        {"core:menu", 22, 22},   {"core:path", 8, 8},      {"core:resources", 1, 1}, {"core:tray", 11, 11},
+        {"core:webview", 18, 4}, {"core:window", 76, 26},  {"deep-link", 4, 1},      {"global-shortcut", 5, 0},
         {"log", 1, 1},           {"notification", 16, 16}, {"updater", 4, 4},
     };
     const auto data = manifest::build_permission_data();
@@ -136,33 +136,43 @@ TEST(PermissionResolution, ProgramTableEqualsTheFixtureRowByRow) {
 
     std::map<std::string, int> per_group;
     for (const auto& [name, grants] : table.allowed) ++per_group[name.substr(7, name.find('|') - 7)];
-    EXPECT_EQ(per_group, (std::map<std::string, int>{{"app", 7}, {"deep-link", 1}, {"event", 4},
-                                                     {"global-shortcut", 3}, {"image", 5}, {"menu", 22},
-                                                     {"notification", 16}, {"path", 8}, {"resources", 1},
-                                                     {"tray", 11}, {"webview", 4}, {"window", 26}}));
+    EXPECT_EQ(per_group, (std::map<std::string, int>{{"app", 7},
+                                                     {"deep-link", 1},
+                                                     {"event", 4},
+                                                     {"global-shortcut", 3},
+                                                     {"image", 5},
+                                                     {"menu", 22},
+                                                     {"notification", 16},
+                                                     {"path", 8},
+                                                     {"resources", 1},
+                                                     {"tray", 11},
+                                                     {"webview", 4},
+                                                     {"window", 26}}));
 }
 
 TEST(PermissionResolution, ExpandsNestedSetsInOrderAndMergesNothing) {
     PermissionData data;
     auto g = make_group("core:g", {"do_it", "undo"}, {"allow-do-it", "extra"});
     g.sets["extra"] = {.identifier = "extra", .members = {"deny-undo", "allow-scoped"}};
-    g.permissions["allow-scoped"] = {.identifier = "allow-scoped", .commands_allowed = {"do_it"},
-                                     .allowed_scope = nlohmann::json{{"path", "/a"}}};
+    g.permissions["allow-scoped"] = {
+        .identifier = "allow-scoped", .commands_allowed = {"do_it"}, .allowed_scope = nlohmann::json{{"path", "/a"}}};
     data.groups.emplace("core:g", std::move(g));
     data.groups.emplace("h", make_group("h", {"ping"}, {"core:g:default", "allow-ping"}));
     data.capabilities = {
-        {.windows = {"w*"}, .webviews = {"v"}, .local = true, .remote_urls = {"https://x.test/*"},
+        {.windows = {"w*"},
+         .webviews = {"v"},
+         .local = true,
+         .remote_urls = {"https://x.test/*"},
          .permissions = {"h:default", "core:g:allow-do-it"}},
         {.windows = {"two"}, .local = false, .permissions = {"h:allow-ping"}},
     };
     auto table = resolve_permission_table(std::move(data));
     ASSERT_TRUE(table) << table.error();
     // do_it is reached three times (g's default, its scoped permission, then directly): nine grants.
-    EXPECT_THAT(render(table->allowed),
-                ElementsAre("plugin:g|do_it = Local[w*][v] Remote(https://x.test/*)[w*][v]"
-                            " Local[w*][v]#0 Remote(https://x.test/*)[w*][v]#0"
-                            " Local[w*][v] Remote(https://x.test/*)[w*][v]",
-                            "plugin:h|ping = Local[w*][v] Remote(https://x.test/*)[w*][v]"));
+    EXPECT_THAT(render(table->allowed), ElementsAre("plugin:g|do_it = Local[w*][v] Remote(https://x.test/*)[w*][v]"
+                                                    " Local[w*][v]#0 Remote(https://x.test/*)[w*][v]#0"
+                                                    " Local[w*][v] Remote(https://x.test/*)[w*][v]",
+                                                    "plugin:h|ping = Local[w*][v] Remote(https://x.test/*)[w*][v]"));
     EXPECT_THAT(render(table->denied), ElementsAre("plugin:g|undo = Local[w*][v] Remote(https://x.test/*)[w*][v]"));
     ASSERT_EQ(table->command_scopes.size(), 1u);
     EXPECT_EQ(table->command_scopes.at(0).allow, (std::vector<nlohmann::json>{{{"path", "/a"}}}));
@@ -260,7 +270,10 @@ TEST(PermissionCheck, MatchesOriginsAndLabelsPerGrant) {
     data.groups.emplace("g", make_group("g", {"run", "stop"}, {"allow-run"}));
     data.capabilities = {
         {.windows = {"a"}, .local = true, .permissions = {"g:allow-run"}},
-        {.windows = {"b*"}, .webviews = {"view-?"}, .remote_urls = {"https://ok.test/*"}, .permissions = {"g:allow-run"}},
+        {.windows = {"b*"},
+         .webviews = {"view-?"},
+         .remote_urls = {"https://ok.test/*"},
+         .permissions = {"g:allow-run"}},
         {.windows = {"*"}, .local = true, .permissions = {"g:allow-run", "g:allow-stop", "g:deny-stop"}},
     };
     auto table = resolve_permission_table(std::move(data));

@@ -6,11 +6,11 @@
 
 #include "bridge/bridge.hpp"
 #include "lib.hpp"
-#include "support/z85.hpp"
 #include "main_window.hpp"
-#include "portable.hpp"
 #include "platform/double/fake_platform.hpp"
+#include "portable.hpp"
 #include "shell/builder.hpp"
+#include "support/z85.hpp"
 
 using kelvaro::platform::WindowEvent;
 using kelvaro::platform::WindowEventKind;
@@ -90,17 +90,20 @@ TEST(RunSequence, IntegrationsPlugInTheirPageScriptsAndCommandsAndReadTheArgumen
     ASSERT_TRUE((*app)->create_window((*app)->manifest().windows[0]));
     // Injected after the core groups' scripts (the drag regions' last), in registration order.
     const auto& scripts = platform.webviews.at(0)->options.init_scripts;
-    const auto drag = std::ranges::find_if(scripts, [](const auto& s) { return s.find("data-sash-drag-region") != std::string::npos; });
+    const auto drag = std::ranges::find_if(
+        scripts, [](const auto& s) { return s.find("data-sash-drag-region") != std::string::npos; });
     ASSERT_NE(drag, scripts.end());
-    EXPECT_THAT(std::vector<std::string>(drag + 1, scripts.end()),
-                ElementsAre("/* recorder-a */", "/* recorder-b */"));
+    EXPECT_THAT(std::vector<std::string>(drag + 1, scripts.end()), ElementsAre("/* recorder-a */", "/* recorder-b */"));
     std::optional<kelvaro::platform::HttpResponse> answer;
-    (*app)->bridge().handle_scheme_request(
-        "main",
-        {"POST", "ipc://localhost/plugin%3Arecorder-b%7Cargs",
-         {{"Origin", "http://localhost:9003"}, {"Sash-Invoke-Key", (*app)->invoke_key()}, {"Sash-Callback", "1"}, {"Sash-Error", "2"}},
-         ""},
-        [&](kelvaro::platform::HttpResponse r) { answer = std::move(r); });
+    (*app)->bridge().handle_scheme_request("main",
+                                           {"POST",
+                                            "ipc://localhost/plugin%3Arecorder-b%7Cargs",
+                                            {{"Origin", "http://localhost:9003"},
+                                             {"Sash-Invoke-Key", (*app)->invoke_key()},
+                                             {"Sash-Callback", "1"},
+                                             {"Sash-Error", "2"}},
+                                            ""},
+                                           [&](kelvaro::platform::HttpResponse r) { answer = std::move(r); });
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, R"(["/usr/bin/kelvaro","kelvaro://bài-học/1"])");
 }
@@ -144,8 +147,8 @@ TEST(RunSequence, SetupHookRunsAfterTheManifestWindowsExist) {
     ASSERT_TRUE(app);
     EXPECT_EQ((*app)->run([](RunEvent) {}), 0);
     EXPECT_THAT(without_tray(platform.log), ElementsAre("init event loop", "run", "create window " + main_title,
-                                          "create webview main http://localhost:9003/chat", "setup sees 1 window",
-                                          "quit", "loop ended"));
+                                                        "create webview main http://localhost:9003/chat",
+                                                        "setup sees 1 window", "quit", "loop ended"));
 }
 
 TEST(RunSequence, MainWindowHasTheManifestGeometry) {
@@ -166,13 +169,16 @@ TEST(RunSequence, MainWindowHasTheManifestGeometry) {
 
 TEST(RunSequence, TheProgramInitialisesItsIntegrationsInItsOwnOrderBeforeTheLoop) {
     FakePlatform platform;
-    platform.while_running = [](FakePlatform& p) { p.window_titled(main_title)->emit({WindowEventKind::CloseRequested}); };
+    platform.while_running = [](FakePlatform& p) {
+        p.window_titled(main_title)->emit({WindowEventKind::CloseRequested});
+    };
     EXPECT_EQ(kelvaro::run_with(platform), 0);
     // Each integration takes its system service while it is initialised.
     std::vector<std::string> services;
     for (const auto& line : platform.log) {
         if (line == "run") break;
-        if (line.starts_with("service ") && std::ranges::find(services, line) == services.end()) services.push_back(line);
+        if (line.starts_with("service ") && std::ranges::find(services, line) == services.end())
+            services.push_back(line);
     }
     EXPECT_THAT(services, ElementsAre("service hot keys", "service notifications", "service scheme registry"));
 }
@@ -184,7 +190,8 @@ TEST(RunSequence, SetupHookFailureEndsWith101AfterTheWindowExists) {
     auto app = std::move(*builder).build(manifest());
     testing::internal::CaptureStderr();
     EXPECT_EQ((*app)->run([](RunEvent) {}), 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to setup app: error encountered during setup hook: no tray\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to setup app: error encountered during setup hook: no tray\n");
     EXPECT_THAT(platform.log, testing::Contains("create window " + main_title));
 }
 
@@ -193,7 +200,8 @@ TEST(RunSequence, WindowCreationFailureEndsWith101) {
     platform.fail_window = "no display";
     testing::internal::CaptureStderr();
     EXPECT_EQ(kelvaro::run_with(platform), 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to setup app: failed to create window `main`: no display\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to setup app: failed to create window `main`: no display\n");
 }
 
 TEST(RunSequence, MissingWebEngineShowsTheNoticeAndNoWindow) {
@@ -203,7 +211,8 @@ TEST(RunSequence, MissingWebEngineShowsTheNoticeAndNoWindow) {
     EXPECT_EQ(kelvaro::run_with(platform), 101);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Failed to setup app: Could not find the webview runtime, make sure it is installed\n");
-    EXPECT_THAT(without_tray(platform.log), ElementsAre("init event loop", "run", "notice Error", "quit", "loop ended"));
+    EXPECT_THAT(without_tray(platform.log),
+                ElementsAre("init event loop", "run", "notice Error", "quit", "loop ended"));
 }
 
 TEST(RunSequence, EventLoopFailureIsFatalBeforeAnyWindow) {
@@ -211,7 +220,8 @@ TEST(RunSequence, EventLoopFailureIsFatalBeforeAnyWindow) {
     platform.fail_event_loop = "cannot open the display";
     testing::internal::CaptureStderr();
     EXPECT_EQ(kelvaro::run_with(platform), 101);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("failed to create the event loop: cannot open the display"));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("failed to create the event loop: cannot open the display"));
     EXPECT_EQ(platform.log, std::vector<std::string>{"init event loop"});
 }
 

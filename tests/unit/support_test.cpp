@@ -25,8 +25,8 @@ TEST(Semver, ParsesCorePreAndBuild) {
 }
 
 TEST(Semver, RejectsMalformedVersions) {
-    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3+", "1.2.3-a..b",
-                            "1.2.3-01", "1.2.3-a b", "-1.2.3", "1.2.99999999999999999999999"}) {
+    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3+", "1.2.3-a..b", "1.2.3-01",
+                            "1.2.3-a b", "-1.2.3", "1.2.99999999999999999999999"}) {
         EXPECT_FALSE(Version::parse(bad)) << bad;
     }
 }
@@ -38,11 +38,26 @@ TEST(Glob, MatchesWholeTextCaseSensitively) {
         bool match;
     };
     for (const auto& c : std::initializer_list<Case>{
-             {"main", "main", true}, {"main", "Main", false}, {"main", "main2", false}, {"main", "xmain", false},
-             {"*", "", true}, {"*", "anything", true}, {"ma*", "main", true}, {"*in", "main", true},
-             {"m?in", "main", true}, {"m?in", "mn", false}, {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc", true},
-             {"a*b*c", "acb", false}, {"[mn]ain", "nain", true}, {"[!m]ain", "main", false}, {"w[0-9]", "w7", true},
-             {"\\*", "*", true}, {"\\*", "x", false}, {"", "", true}, {"", "a", false},
+             {"main", "main", true},
+             {"main", "Main", false},
+             {"main", "main2", false},
+             {"main", "xmain", false},
+             {"*", "", true},
+             {"*", "anything", true},
+             {"ma*", "main", true},
+             {"*in", "main", true},
+             {"m?in", "main", true},
+             {"m?in", "mn", false},
+             {"a*b*c", "aXbYbZc", true},
+             {"a*b*c", "aXbYc", true},
+             {"a*b*c", "acb", false},
+             {"[mn]ain", "nain", true},
+             {"[!m]ain", "main", false},
+             {"w[0-9]", "w7", true},
+             {"\\*", "*", true},
+             {"\\*", "x", false},
+             {"", "", true},
+             {"", "a", false},
          }) {
         auto g = Glob::compile(c.pattern);
         ASSERT_TRUE(g) << c.pattern;
@@ -73,8 +88,10 @@ TEST(Z85, RfcTestVectorAndRoundTrip) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->size(), 20u);
     for (char c : *text)
-        EXPECT_NE(std::string_view("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#").find(c),
-                  std::string_view::npos);
+        EXPECT_NE(
+            std::string_view("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#")
+                .find(c),
+            std::string_view::npos);
 }
 
 TEST(Z85, RejectsBadLengthsAndCharacters) {
@@ -101,7 +118,8 @@ TEST(JsonStrict, NestingStopsAtTheLimitWhateverTheDepth) {
 }
 
 TEST(JsonStrict, FailsWithUtf8MessagesAndNeverThrows) {
-    for (std::string_view text : {"\"\xed\xa0\x80\"", "[\xff]", "{\"a\":\xc3}", "\xf4\x90\x80\x80", "[1e400]", "-1e99999"}) {
+    for (std::string_view text :
+         {"\"\xed\xa0\x80\"", "[\xff]", "{\"a\":\xc3}", "\xf4\x90\x80\x80", "[1e400]", "-1e99999"}) {
         auto parsed = parse_json_strict(text);
         ASSERT_FALSE(parsed) << text;
         EXPECT_TRUE(url::detail::is_valid_utf8(parsed.error())) << parsed.error();

@@ -47,7 +47,8 @@ const std::string main_title = "Kelvaro - Học tiếng Đức";
 kelvaro::manifest::AppManifest manifest() { return *kelvaro::manifest::build_manifest(); }
 
 FakeTrayIcon* icon_with_id(FakePlatform& platform, const std::string& id) {
-    auto it = std::find_if(platform.tray_icons.begin(), platform.tray_icons.end(), [&](auto* i) { return i->id() == id; });
+    auto it =
+        std::find_if(platform.tray_icons.begin(), platform.tray_icons.end(), [&](auto* i) { return i->id() == id; });
     return it == platform.tray_icons.end() ? nullptr : *it;
 }
 
@@ -150,8 +151,9 @@ protected:
 TEST_F(Tray, MenuChoices) {
     build();
     set_up_tray();
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"show", true}, {"study", true}, {"Show", false}, {"STUDY", false}, {"show ", false}, {"", false}, {"exit", false}};
+    const std::vector<std::pair<std::string, bool>> cases = {{"show", true},   {"study", true},  {"Show", false},
+                                                             {"STUDY", false}, {"show ", false}, {"", false},
+                                                             {"exit", false}};
     for (const auto& [id, shows] : cases) {
         platform.log.clear();
         app->tray_icons().dispatch_menu_event(app->handle(), {id});
@@ -237,8 +239,9 @@ TEST(TraySetupFailure, AFailingStepReturnsItsErrorAndLeavesNoIconOrHandler) {
         bool default_icon;
         std::string platform_failure, error;
     };
-    for (const auto& c : {Case{false, "", "no default window icon: the image has no pixels"},
-                          Case{true, "the tray host refused", "failed to create the tray icon `1`: the tray host refused"}}) {
+    for (const auto& c :
+         {Case{false, "", "no default window icon: the image has no pixels"},
+          Case{true, "the tray host refused", "failed to create the tray icon `1`: the tray host refused"}}) {
         FakePlatform platform;
         auto m = manifest();
         if (!c.default_icon) m.default_window_icon = {nullptr, 0, 0};
@@ -258,7 +261,8 @@ TEST(TraySetupFailure, AFailingStepReturnsItsErrorAndLeavesNoIconOrHandler) {
 TEST(TrayShell, EntriesMenusAndIconsRefuseWhatCouldNotBeShownOrToldApart) {
     EXPECT_TRUE(MenuItem::with_id("a", "Mở Kelvaro", true));
     EXPECT_EQ(MenuItem::with_id("a", "M\xe1 x", true).error(), "the text of menu item `a` is not UTF-8");
-    EXPECT_EQ(MenuItem::with_id("a", std::string("a\0b", 3), true).error(), "the text of menu item `a` holds a NUL character");
+    EXPECT_EQ(MenuItem::with_id("a", std::string("a\0b", 3), true).error(),
+              "the text of menu item `a` holds a NUL character");
     auto a = *MenuItem::with_id("a", "one", true);
     auto b = *MenuItem::with_id("b", "two", false);
     EXPECT_EQ(Menu::with_items({a, b, a}).error(), "two menu items have the id `a`");

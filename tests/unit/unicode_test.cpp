@@ -46,23 +46,23 @@ TEST(Punycode, RefusesInvalidInputAndOverlongLabels) {
 TEST(Uts46, MapsNormalisesAndChecksEachRule) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"B\u00FCcher.de", "xn--bcher-kva.de"},
-        {"fa\u00DF.de", "xn--fa-hia.de"},                // nontransitional: ß stays
-        {"\u1E9E", "xn--zca"},                           // a later revision's mapping
-        {"A\u030A", "xn--5ca"},                          // composed
-        {"\u1100\u1161\u11A8", "xn--p39a"},              // Hangul jamo composed
-        {"a\u3002B", "a.b"},                             // ideographic full stop
-        {"\u00AD", ""},                                  // ignored
-        {"\uFFFD", std::nullopt},                        // disallowed
-        {"\u0301a", std::nullopt},                       // leading combining mark
-        {"\u0915\u094D\u200D", "xn--11b6iy14e"},         // joiner after a virama
+        {"fa\u00DF.de", "xn--fa-hia.de"},         // nontransitional: ß stays
+        {"\u1E9E", "xn--zca"},                    // a later revision's mapping
+        {"A\u030A", "xn--5ca"},                   // composed
+        {"\u1100\u1161\u11A8", "xn--p39a"},       // Hangul jamo composed
+        {"a\u3002B", "a.b"},                      // ideographic full stop
+        {"\u00AD", ""},                           // ignored
+        {"\uFFFD", std::nullopt},                 // disallowed
+        {"\u0301a", std::nullopt},                // leading combining mark
+        {"\u0915\u094D\u200D", "xn--11b6iy14e"},  // joiner after a virama
         {"a\u200Db", std::nullopt},
-        {"\u0628\u200C\u0628", "xn--ngba799q"},          // non-joiner between joining letters
+        {"\u0628\u200C\u0628", "xn--ngba799q"},  // non-joiner between joining letters
         {"\u0628\u200Cb", std::nullopt},
-        {"\u05D0.a", "xn--4db.a"},                       // bidi domain
-        {"\u05D0.1", std::nullopt},                      // a label starting with a digit in it
-        {"\u05D01\u0661", std::nullopt},                 // European and Arabic digits together
+        {"\u05D0.a", "xn--4db.a"},        // bidi domain
+        {"\u05D0.1", std::nullopt},       // a label starting with a digit in it
+        {"\u05D01\u0661", std::nullopt},  // European and Arabic digits together
         {"\u00E9.xn--ZCA", "xn--9ca.xn--zca"},
-        {"\u00E9.xn--a", std::nullopt},                  // decodes to a disallowed code point
+        {"\u00E9.xn--a", std::nullopt},  // decodes to a disallowed code point
         {"\u00E9.xn--", std::nullopt},
         {"\u00E9.xn--ab-", std::nullopt},
         {"xn--te\u0161la", std::nullopt},

@@ -95,25 +95,25 @@ TEST_P(ParseFailure, ReportsTheKind) {
     EXPECT_FALSE(url::message(error).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ParseFailure,
-    testing::Values(Failure{"", url::UrlError::missing_scheme_non_relative_url},
-                    Failure{"/just/a/path", url::UrlError::missing_scheme_non_relative_url},
-                    Failure{"http://", url::UrlError::host_missing},
-                    Failure{"http://user@/x", url::UrlError::host_missing},
-                    Failure{"http://a:65536/", url::UrlError::port_out_of_range},
-                    Failure{"http://a:99999999999999999999999/", url::UrlError::port_out_of_range},
-                    Failure{"http://a:8o/", url::UrlError::port_invalid},
-                    Failure{"http://[::1/", url::UrlError::ipv6_invalid},
-                    Failure{"http://[1:2:3:4:5:6:7:8:9]/", url::UrlError::ipv6_invalid},
-                    Failure{"http://1.2.3.256/", url::UrlError::ipv4_invalid},
-                    Failure{"http://0x100000000000000000000000000/", url::UrlError::ipv4_invalid},
-                    Failure{"http://a%20b/", url::UrlError::host_invalid_code_point},
-                    Failure{"sc://a<b/", url::UrlError::host_invalid_code_point},
-                    Failure{"http://\xC2\xAD/", url::UrlError::domain_to_ascii},  // maps to nothing
-                    Failure{"http://a\xE2\x80\x8D"
-                            "b/",
-                            url::UrlError::domain_to_ascii}));  // joiner
+INSTANTIATE_TEST_SUITE_P(Kinds, ParseFailure,
+                         testing::Values(Failure{"", url::UrlError::missing_scheme_non_relative_url},
+                                         Failure{"/just/a/path", url::UrlError::missing_scheme_non_relative_url},
+                                         Failure{"http://", url::UrlError::host_missing},
+                                         Failure{"http://user@/x", url::UrlError::host_missing},
+                                         Failure{"http://a:65536/", url::UrlError::port_out_of_range},
+                                         Failure{"http://a:99999999999999999999999/", url::UrlError::port_out_of_range},
+                                         Failure{"http://a:8o/", url::UrlError::port_invalid},
+                                         Failure{"http://[::1/", url::UrlError::ipv6_invalid},
+                                         Failure{"http://[1:2:3:4:5:6:7:8:9]/", url::UrlError::ipv6_invalid},
+                                         Failure{"http://1.2.3.256/", url::UrlError::ipv4_invalid},
+                                         Failure{"http://0x100000000000000000000000000/", url::UrlError::ipv4_invalid},
+                                         Failure{"http://a%20b/", url::UrlError::host_invalid_code_point},
+                                         Failure{"sc://a<b/", url::UrlError::host_invalid_code_point},
+                                         Failure{"http://\xC2\xAD/",
+                                                 url::UrlError::domain_to_ascii},  // maps to nothing
+                                         Failure{"http://a\xE2\x80\x8D"
+                                                 "b/",
+                                                 url::UrlError::domain_to_ascii}));  // joiner
 
 TEST(Url, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
     // A lone continuation byte, a truncated sequence and an encoded surrogate.

@@ -22,7 +22,10 @@ TEST(BrowserArguments, ComposedFromTheEntry) {
     for (const auto& c : std::initializer_list<Case>{
              {{}, {}, true, base + " --autoplay-policy=no-user-gesture-required"},
              {{}, {}, false, base},
-             {"http://proxy.local:3128", {}, true, base + " --autoplay-policy=no-user-gesture-required --proxy-server=http://proxy.local:3128"},
+             {"http://proxy.local:3128",
+              {},
+              true,
+              base + " --autoplay-policy=no-user-gesture-required --proxy-server=http://proxy.local:3128"},
              {"socks5://10.0.0.1:1080/", {}, false, base + " --proxy-server=socks5://10.0.0.1:1080"},
              {"http://proxy.local", {}, false, base + " --proxy-server=http://proxy.local:80"},
              {{}, "--lang=vi", true, "--lang=vi"},
@@ -37,7 +40,8 @@ TEST(BrowserArguments, ComposedFromTheEntry) {
 }
 
 TEST(BrowserArguments, ProxyOfAnotherSchemeIsRefused) {
-    for (const char* proxy : {"https://proxy.local:443", "ftp://x:21", "not a url", "socks5://host-without-port", "http://"}) {
+    for (const char* proxy :
+         {"https://proxy.local:443", "ftp://x:21", "not a url", "socks5://host-without-port", "http://"}) {
         WindowEntry e;
         e.proxy_url = proxy;
         auto args = webview::browser_arguments(e);
@@ -57,9 +61,15 @@ TEST(MissingRuntimeNotice, TitleAndContent) {
 }
 
 TEST(Language, OsNamesBecomeLanguageTags) {
-    for (auto [os, tag] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"vi_VN.UTF-8", "vi-VN"}, {"vi_VN", "vi-VN"}, {"de_DE@euro", "de-DE"}, {"vi-VN", "vi-VN"}, {"vi", "vi"},
-             {"C", "en-US"}, {"POSIX", "en-US"}, {"C.UTF-8", "en-US"}, {"", "en-US"}}) {
+    for (auto [os, tag] : std::initializer_list<std::pair<const char*, const char*>>{{"vi_VN.UTF-8", "vi-VN"},
+                                                                                     {"vi_VN", "vi-VN"},
+                                                                                     {"de_DE@euro", "de-DE"},
+                                                                                     {"vi-VN", "vi-VN"},
+                                                                                     {"vi", "vi"},
+                                                                                     {"C", "en-US"},
+                                                                                     {"POSIX", "en-US"},
+                                                                                     {"C.UTF-8", "en-US"},
+                                                                                     {"", "en-US"}}) {
         EXPECT_EQ(webview::language_tag(os), tag) << os;
     }
 }
@@ -70,7 +80,8 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root = std::filesystem::temp_directory_path() /
-               support::path_from_utf8(std::string("kelvaro-udf-") + info->name() + "-" + std::to_string(kelvaro::testing::process_id()));
+               support::path_from_utf8(std::string("kelvaro-udf-") + info->name() + "-" +
+                                       std::to_string(kelvaro::testing::process_id()));
         std::filesystem::remove_all(root);
     }
     void TearDown() override { std::filesystem::remove_all(root); }

@@ -22,8 +22,10 @@ TEST(WindowEntry, DefaultsForAnEmptyEntry) {
 }
 
 TEST(WindowEntry, CamelAndHyphenatedKeysAreTheSame) {
-    for (const char* text : {R"({"minWidth": 10, "alwaysOnTop": true, "zoomHotkeysEnabled": true, "dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})",
-                             R"({"min-width": 10, "always-on-top": true, "zoom-hotkeys-enabled": true, "data-store-identifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})"}) {
+    for (
+        const char* text :
+        {R"({"minWidth": 10, "alwaysOnTop": true, "zoomHotkeysEnabled": true, "dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})",
+         R"({"min-width": 10, "always-on-top": true, "zoom-hotkeys-enabled": true, "data-store-identifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})"}) {
         auto e = read_window_entry(json::parse(text), "");
         ASSERT_TRUE(e) << e.error();
         EXPECT_EQ(e->min_width, 10);

@@ -39,8 +39,8 @@ TEST(MenuPlan, EveryKindOfEntryWithCommandsNumberedThroughSubmenus) {
     auto sub = entry("more", "Thêm", MenuItemKind::Submenu);
     sub.children = {entry("deep", "Sâu"), entry("", "", MenuItemKind::Separator), icon};
     sub.enabled = false;
-    const std::vector<MenuItemOptions> entries{entry("open", "Mở Kelvaro"), check, entry("s", "", MenuItemKind::Separator),
-                                               off, sub, plain_with_icon};
+    const std::vector<MenuItemOptions> entries{
+        entry("open", "Mở Kelvaro"), check, entry("s", "", MenuItemKind::Separator), off, sub, plain_with_icon};
 
     auto plan = plan_menu(entries);
     ASSERT_TRUE(plan) << plan.error();
@@ -155,7 +155,8 @@ TEST(IconPixels, ScaledWithAlphaWeightingStraightOrPremultiplied) {
     // Same size: channels swapped, alpha kept, fully transparent pixels black.
     EXPECT_EQ(bgra_pixels(IconImage{{10, 20, 30, 255, 1, 2, 3, 0}, 2, 1}, 2, 1, false),
               (std::vector<std::uint8_t>{30, 20, 10, 255, 0, 0, 0, 0}));
-    EXPECT_EQ(bgra_pixels(IconImage{{200, 100, 50, 128}, 1, 1}, 1, 1, true), (std::vector<std::uint8_t>{25, 50, 100, 128}));
+    EXPECT_EQ(bgra_pixels(IconImage{{200, 100, 50, 128}, 1, 1}, 1, 1, true),
+              (std::vector<std::uint8_t>{25, 50, 100, 128}));
     // Enlarged: each source pixel repeated.
     EXPECT_EQ(bgra_pixels(IconImage{{1, 2, 3, 255, 4, 5, 6, 255}, 2, 1}, 4, 2, false),
               (std::vector<std::uint8_t>{3, 2, 1, 255, 3, 2, 1, 255, 6, 5, 4, 255, 6, 5, 4, 255,
@@ -183,9 +184,13 @@ TEST(TrayPointer, MessagesBecomeTheInterfacesEvents) {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"left click", {{m::left_down, false, {{K::Click, B::Left, S::Pressed}}}, {m::left_up, false, {{K::Click, B::Left, S::Released}}}, {m::select, false, {}}}},
+        {"left click",
+         {{m::left_down, false, {{K::Click, B::Left, S::Pressed}}},
+          {m::left_up, false, {{K::Click, B::Left, S::Released}}},
+          {m::select, false, {}}}},
         {"left release opens the menu when asked",
-         {{m::left_down, true, {{K::Click, B::Left, S::Pressed}}}, {m::left_up, true, {{K::Click, B::Left, S::Released}}, true}}},
+         {{m::left_down, true, {{K::Click, B::Left, S::Pressed}}},
+          {m::left_up, true, {{K::Click, B::Left, S::Released}}, true}}},
         {"double click: the clicks stay, the double adds",
          {{m::left_down, false, {{K::Click, B::Left, S::Pressed}}},
           {m::left_up, false, {{K::Click, B::Left, S::Released}}},
@@ -195,16 +200,24 @@ TEST(TrayPointer, MessagesBecomeTheInterfacesEvents) {
          {{m::right_down, false, {{K::Click, B::Right, S::Pressed}}, true},
           {m::right_up, false, {{K::Click, B::Right, S::Released}}},
           {m::context_menu, false, {}}}},
-        {"right double click", {{m::right_double, false, {{K::Click, B::Right, S::Pressed}, {K::DoubleClick, B::Right, std::nullopt}}, true}}},
-        {"the keyboard's context menu request opens it", {{m::key_select, false, {}}, {m::context_menu, false, {}, true}}},
+        {"right double click",
+         {{m::right_double,
+           false,
+           {{K::Click, B::Right, S::Pressed}, {K::DoubleClick, B::Right, std::nullopt}},
+           true}}},
+        {"the keyboard's context menu request opens it",
+         {{m::key_select, false, {}}, {m::context_menu, false, {}, true}}},
         {"after a right click and a move, the keyboard's request opens it",
          {{m::right_up, false, {{K::Click, B::Right, S::Released}}},
           {m::mouse_move, false, {{K::Enter, {}, {}}, {K::Move, {}, {}}}},
           {m::context_menu, false, {}, true}}},
-        {"middle", {{m::middle_down, false, {{K::Click, B::Middle, S::Pressed}}},
-                    {m::middle_up, false, {{K::Click, B::Middle, S::Released}}},
-                    {m::middle_double, false, {{K::Click, B::Middle, S::Pressed}, {K::DoubleClick, B::Middle, std::nullopt}}}}},
-        {"enter once, then moves", {{m::mouse_move, false, {{K::Enter, {}, {}}, {K::Move, {}, {}}}}, {m::mouse_move, false, {{K::Move, {}, {}}}}}},
+        {"middle",
+         {{m::middle_down, false, {{K::Click, B::Middle, S::Pressed}}},
+          {m::middle_up, false, {{K::Click, B::Middle, S::Released}}},
+          {m::middle_double, false, {{K::Click, B::Middle, S::Pressed}, {K::DoubleClick, B::Middle, std::nullopt}}}}},
+        {"enter once, then moves",
+         {{m::mouse_move, false, {{K::Enter, {}, {}}, {K::Move, {}, {}}}},
+          {m::mouse_move, false, {{K::Move, {}, {}}}}}},
         {"unknown messages", {{0x0400 + 5, false, {}}, {0x020A, false, {}}}},
     };
     for (const auto& c : cases) {

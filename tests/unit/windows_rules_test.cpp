@@ -24,7 +24,8 @@ TEST(CommandLine, SplitByTheRulesOfWindowsPrograms) {
         {u"", {}},
         {u"kelvaro.exe", {"kelvaro.exe"}},
         {u"kelvaro.exe kelvaro://lesson/5", {"kelvaro.exe", "kelvaro://lesson/5"}},
-        {uR"("C:\Program Files\Kelvaro\kelvaro.exe" "kelvaro://a b")", {R"(C:\Program Files\Kelvaro\kelvaro.exe)", "kelvaro://a b"}},
+        {uR"("C:\Program Files\Kelvaro\kelvaro.exe" "kelvaro://a b")",
+         {R"(C:\Program Files\Kelvaro\kelvaro.exe)", "kelvaro://a b"}},
         // The program name: quotes only group, backslashes are plain, even before a quote.
         {uR"(C:\a\"b c"\k.exe x)", {R"(C:\a\b c\k.exe)", "x"}},
         {uR"("C:\dir\\" x)", {R"(C:\dir\\)", "x"}},
@@ -44,15 +45,26 @@ TEST(CommandLine, SplitByTheRulesOfWindowsPrograms) {
         {uR"(k.exe "a b)", {"k.exe", "a b"}},
         // Text: UTF-16 in, UTF-8 out; a lone surrogate becomes U+FFFD.
         {u"k.exe Đức 😀", {"k.exe", "Đức", "😀"}},
-        {std::u16string(u"k.exe a") + char16_t(0xD800) + u"b", {"k.exe", "a\xEF\xBF\xBD" "b"}},
+        {std::u16string(u"k.exe a") + char16_t(0xD800) + u"b",
+         {"k.exe",
+          "a\xEF\xBF\xBD"
+          "b"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(split_command_line(c.line), c.args) << std::string(c.line.begin(), c.line.end());
+    for (const auto& c : cases)
+        EXPECT_EQ(split_command_line(c.line), c.args) << std::string(c.line.begin(), c.line.end());
 }
 
 TEST(RuntimeRegistration, VersionValuesThatCount) {
-    for (const auto& [pv, installed] : std::initializer_list<std::pair<const char*, bool>>{
-             {"120.0.2210.91", true}, {"0.0.0.1", true}, {"0.0.0.0", false}, {"", false}, {"120.0.2210", false},
-             {"1.2.3.4.5", false}, {"120.0.2210.91 beta", false}, {"1..2.3", false}, {"a.b.c.d", false}}) {
+    for (const auto& [pv, installed] :
+         std::initializer_list<std::pair<const char*, bool>>{{"120.0.2210.91", true},
+                                                             {"0.0.0.1", true},
+                                                             {"0.0.0.0", false},
+                                                             {"", false},
+                                                             {"120.0.2210", false},
+                                                             {"1.2.3.4.5", false},
+                                                             {"120.0.2210.91 beta", false},
+                                                             {"1..2.3", false},
+                                                             {"a.b.c.d", false}}) {
         EXPECT_EQ(is_installed_version(pv), installed) << pv;
     }
 }
@@ -79,7 +91,9 @@ TEST(RuntimeRegistration, FoundInTheLoadersOrder) {
         {"per machine", {{{stable, true}, "120.0.1.2"}}, "120.0.1.2"},
         {"per user", {{{stable, false}, "121.0.1.2"}}, "121.0.1.2"},
         {"machine before user", {{{stable, true}, "120.0.1.2"}, {{stable, false}, "121.0.1.2"}}, "120.0.1.2"},
-        {"a stale machine entry is passed over", {{{stable, true}, "0.0.0.0"}, {{stable, false}, "121.0.1.2"}}, "121.0.1.2"},
+        {"a stale machine entry is passed over",
+         {{{stable, true}, "0.0.0.0"}, {{stable, false}, "121.0.1.2"}},
+         "121.0.1.2"},
         {"an empty one too", {{{stable, true}, ""}}, std::nullopt},
         {"stable before beta", {{{beta, true}, "122.0.1.2"}, {{stable, false}, "121.0.1.2"}}, "121.0.1.2"},
         {"beta alone", {{{beta, false}, "122.0.1.2"}}, "122.0.1.2"},
@@ -109,19 +123,25 @@ TEST(RuntimeRegistration, TheClientLibraryIsFoundWhereTheRegistrationPoints) {
          {{{"stable", false, "pv"}, "143.0.1.2"}, {{"stable", false, "EBWebView"}, R"(D:\rt\143.0.1.2\)"}},
          {R"(D:\rt\143.0.1.2)" + suffix},
          RuntimeClient{"143.0.1.2", R"(D:\rt\143.0.1.2)" + suffix}},
-        {"else the per-user installation folder", {{{"stable", false, "pv"}, "143.0.1.2"}},
+        {"else the per-user installation folder",
+         {{{"stable", false, "pv"}, "143.0.1.2"}},
          {R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\143.0.1.2)" + suffix},
-         RuntimeClient{"143.0.1.2", R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\143.0.1.2)" + suffix}},
-        {"the machine's before the user's", {{{"stable", true, "pv"}, "140.0.0.1"}, {{"stable", false, "pv"}, "143.0.1.2"}},
+         RuntimeClient{"143.0.1.2",
+                       R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\143.0.1.2)" + suffix}},
+        {"the machine's before the user's",
+         {{{"stable", true, "pv"}, "140.0.0.1"}, {{"stable", false, "pv"}, "143.0.1.2"}},
          {R"(C:\PF86\Microsoft\EdgeWebView\Application\140.0.0.1)" + suffix,
           R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\143.0.1.2)" + suffix},
          RuntimeClient{"140.0.0.1", R"(C:\PF86\Microsoft\EdgeWebView\Application\140.0.0.1)" + suffix}},
         {"a registration without its files is passed over",
          {{{"stable", true, "pv"}, "140.0.0.1"}, {{"beta", false, "pv"}, "144.0.0.1"}},
          {R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\144.0.0.1)" + suffix},
-         RuntimeClient{"144.0.0.1", R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\144.0.0.1)" + suffix}},
-        {"a stale version counts for nothing", {{{"stable", true, "pv"}, "0.0.0.0"}},
-         {R"(C:\PF86\Microsoft\EdgeWebView\Application\0.0.0.0)" + suffix}, std::nullopt},
+         RuntimeClient{"144.0.0.1",
+                       R"(C:\Users\u\AppData\Local\Microsoft\EdgeWebView\Application\144.0.0.1)" + suffix}},
+        {"a stale version counts for nothing",
+         {{{"stable", true, "pv"}, "0.0.0.0"}},
+         {R"(C:\PF86\Microsoft\EdgeWebView\Application\0.0.0.0)" + suffix},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         auto found = find_runtime_client(
@@ -142,8 +162,13 @@ TEST(RuntimeRegistration, TheClientLibraryIsFoundWhereTheRegistrationPoints) {
 }
 
 TEST(WindowGeometry, LogicalSizesScaleWithTheMonitor) {
-    for (const auto& [logical, dpi, physical] : std::initializer_list<std::tuple<double, unsigned, int>>{
-             {1280, 96, 1280}, {860, 96, 860}, {1280, 144, 1920}, {860, 120, 1075}, {900, 168, 1575}, {601, 120, 751}}) {
+    for (const auto& [logical, dpi, physical] :
+         std::initializer_list<std::tuple<double, unsigned, int>>{{1280, 96, 1280},
+                                                                  {860, 96, 860},
+                                                                  {1280, 144, 1920},
+                                                                  {860, 120, 1075},
+                                                                  {900, 168, 1575},
+                                                                  {601, 120, 751}}) {
         EXPECT_EQ(to_physical(logical, dpi), physical) << logical << " at " << dpi;
     }
 }

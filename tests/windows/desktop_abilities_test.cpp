@@ -112,15 +112,16 @@ public:
     std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override {
         return real.create_tray_icon(options);
     }
-    std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu, const MenuPopup& where,
-                                                MenuChoiceHandler on_choice) override {
+    std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                const MenuPopup& where, MenuChoiceHandler on_choice) override {
         return real.popup_menu(window, std::move(menu), where, std::move(on_choice));
     }
     std::string_view os_name() const override { return real.os_name(); }
     CustomSchemeForm custom_scheme_form() const override { return real.custom_scheme_form(); }
     bool probe_webview_runtime() override { return true; }
     void show_missing_runtime_notice(const MissingRuntimeNotice&) override {}
-    std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window&, const WebViewOptions& options) override {
+    std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window&,
+                                                                        const WebViewOptions& options) override {
         auto view = std::make_unique<PageStandIn>(options);
         page.set_value(view.get());
         return view;
@@ -151,8 +152,9 @@ public:
         for (const auto& script : view.options.init_scripts) {
             constexpr std::string_view marker = "window.__kelvaroTestInvokeKey = ";
             if (auto at = script.find(marker); at != std::string::npos)
-                key_ = nlohmann::json::parse(script.substr(at + marker.size(), script.find(';', at) - at - marker.size()))
-                           .get<std::string>();
+                key_ =
+                    nlohmann::json::parse(script.substr(at + marker.size(), script.find(';', at) - at - marker.size()))
+                        .get<std::string>();
         }
     }
 
@@ -169,7 +171,8 @@ public:
         auto future = answer->get_future();
         platform_.post([this, request = std::move(request), answer]() mutable {
             for (auto& [name, handler] : view_.options.schemes)
-                if (name == "ipc") handler(std::move(request), [answer](HttpResponse r) { answer->set_value(std::move(r)); });
+                if (name == "ipc")
+                    handler(std::move(request), [answer](HttpResponse r) { answer->set_value(std::move(r)); });
         });
         if (future.wait_for(30s) != std::future_status::ready) return {false, "no answer"};
         HttpResponse response = future.get();
@@ -234,7 +237,8 @@ bool key_exists(HKEY root, const wchar_t* path) {
 void set_string(HKEY root, const wchar_t* path, const std::wstring& text) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD((text.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   DWORD((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
 }
 
@@ -264,23 +268,30 @@ TEST(Program, HotKeysTakenElsewhereRefusedAndPressesArriveOnTheChannel) {
     ASSERT_TRUE(other.holding());
     with_program([](Page& page) {
         // Taken by the other process: the first text stays registered, the third is not tried.
-        Outcome taken = page.invoke("global-shortcut", "register",
-                                    {{"shortcuts", {"Ctrl+Alt+F7", "CommandOrControl+Shift+K", "Ctrl+Alt+F8"}},
-                                     {"handler", "__CHANNEL__:7"}});
+        Outcome taken = page.invoke(
+            "global-shortcut", "register",
+            {{"shortcuts", {"Ctrl+Alt+F7", "CommandOrControl+Shift+K", "Ctrl+Alt+F8"}}, {"handler", "__CHANNEL__:7"}});
         EXPECT_FALSE(taken.ok);
-        EXPECT_EQ(taken.value, "HotKey already registered: HotKey { mods: Modifiers(CONTROL | SHIFT), key: KeyK, id: 34078749 }");
+        EXPECT_EQ(taken.value,
+                  "HotKey already registered: HotKey { mods: Modifiers(CONTROL | SHIFT), key: KeyK, id: 34078749 }");
         EXPECT_EQ(page.invoke("global-shortcut", "is_registered", {{"shortcut", "Ctrl+Alt+F7"}}).value, true);
         EXPECT_EQ(page.invoke("global-shortcut", "is_registered", {{"shortcut", "Ctrl+Shift+K"}}).value, false);
         EXPECT_EQ(page.invoke("global-shortcut", "is_registered", {{"shortcut", "Ctrl+Alt+F8"}}).value, false);
         // ENTER and NUMPADENTER ask for the same virtual key.
-        EXPECT_TRUE(page.invoke("global-shortcut", "register", {{"shortcuts", {"Alt+Enter"}}, {"handler", "__CHANNEL__:8"}}).ok);
-        EXPECT_EQ(page.invoke("global-shortcut", "register", {{"shortcuts", {"Alt+NumpadEnter"}}, {"handler", "__CHANNEL__:8"}}).value,
+        EXPECT_TRUE(
+            page.invoke("global-shortcut", "register", {{"shortcuts", {"Alt+Enter"}}, {"handler", "__CHANNEL__:8"}})
+                .ok);
+        EXPECT_EQ(page.invoke("global-shortcut", "register",
+                              {{"shortcuts", {"Alt+NumpadEnter"}}, {"handler", "__CHANNEL__:8"}})
+                      .value,
                   "HotKey already registered: HotKey { mods: Modifiers(ALT), key: NumpadEnter, id: 65637 }");
         EXPECT_EQ(page.invoke("global-shortcut", "unregister", {{"shortcuts", {"Ctrl+Alt+F8"}}}).value,
                   "Failed to unregister hotkey: HotKey { mods: Modifiers(ALT | CONTROL), key: F8, id: 589991 }");
 
         // A press: one "Pressed" at once, one "Released" once the key is up, in the normal form.
-        ASSERT_TRUE(page.invoke("global-shortcut", "register", {{"shortcuts", {"CmdOrCtrl+Shift+a"}}, {"handler", "__CHANNEL__:9"}}).ok);
+        ASSERT_TRUE(page.invoke("global-shortcut", "register",
+                                {{"shortcuts", {"CmdOrCtrl+Shift+a"}}, {"handler", "__CHANNEL__:9"}})
+                        .ok);
         send_keys({VK_CONTROL, VK_SHIFT, 'A'}, false);
         ASSERT_TRUE(page.wait_for_scripts("\"Pressed\"", 1));
         std::this_thread::sleep_for(100ms);  // held: nothing more
@@ -303,7 +314,8 @@ TEST(Program, HotKeysTakenElsewhereRefusedAndPressesArriveOnTheChannel) {
 
 TEST(Program, ToastsFailQuietlyAndNotifyAnswersNull) {
     with_program([](Page& page) {
-        Outcome answer = page.invoke("notification", "notify", {{"options", {{"title", "Chào"}, {"body", "a < b & c"}, {"sound", "IM"}}}});
+        Outcome answer = page.invoke("notification", "notify",
+                                     {{"options", {{"title", "Chào"}, {"body", "a < b & c"}, {"sound", "IM"}}}});
         EXPECT_TRUE(answer.ok);
         EXPECT_EQ(answer.value, nullptr);
         std::this_thread::sleep_for(100ms);  // the toast's task runs and fails on a worker
@@ -317,7 +329,9 @@ TEST(Toasts, FailOnAThreadWithoutApartmentForTheMissingClassesOnly) {
     NotificationRecord record;
     record.title = "t";
     std::expected<void, std::string> shown;
-    std::thread([&] { shown = notifications->show(record, "<toast><visual><binding template=\"ToastGeneric\"/></visual></toast>"); }).join();
+    std::thread([&] {
+        shown = notifications->show(record, "<toast><visual><binding template=\"ToastGeneric\"/></visual></toast>");
+    }).join();
     ASSERT_FALSE(shown);
     EXPECT_EQ(shown.error().find("0x800401F0"), std::string::npos) << shown.error();  // CO_E_NOTINITIALIZED
     EXPECT_NE(shown.error().find("activating the XML document failed"), std::string::npos) << shown.error();
@@ -348,7 +362,8 @@ TEST(Program, SchemeRegistrationWritesAndReadsTheClassKeys) {
         EXPECT_EQ(read_string(HKEY_CURRENT_USER, user_key, nullptr), L"URL:app.kelvaro.desktop protocol");
         EXPECT_EQ(read_string(HKEY_CURRENT_USER, user_key, L"URL Protocol"), L"");
         EXPECT_EQ(read_string(HKEY_CURRENT_USER, L"Software\\Classes\\kelvaro\\DefaultIcon", nullptr), path + L",0");
-        EXPECT_EQ(read_string(HKEY_CURRENT_USER, L"Software\\Classes\\kelvaro\\shell\\open\\command", nullptr), command);
+        EXPECT_EQ(read_string(HKEY_CURRENT_USER, L"Software\\Classes\\kelvaro\\shell\\open\\command", nullptr),
+                  command);
 
         // HKEY_CLASSES_ROOT merges the user's classes over the machine's on Windows; Wine shows
         // the machine's only. The same data under the machine's classes makes both read alike.
@@ -357,12 +372,14 @@ TEST(Program, SchemeRegistrationWritesAndReadsTheClassKeys) {
         EXPECT_EQ(deep_link("is_registered", "kelvaro").value, true);
         // The executable moved.
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-            set_string(root, L"Software\\Classes\\kelvaro\\shell\\open\\command", L"\"C:\\elsewhere\\kelvaro.exe\" \"%1\"");
+            set_string(root, L"Software\\Classes\\kelvaro\\shell\\open\\command",
+                       L"\"C:\\elsewhere\\kelvaro.exe\" \"%1\"");
         EXPECT_EQ(deep_link("is_registered", "kelvaro").value, false);
         // Not a string.
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
             HKEY key = nullptr;
-            RegCreateKeyExW(root, L"Software\\Classes\\kelvaro\\shell\\open\\command", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+            RegCreateKeyExW(root, L"Software\\Classes\\kelvaro\\shell\\open\\command", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &key, nullptr);
             const DWORD number = 1;
             RegSetValueExW(key, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
             RegCloseKey(key);

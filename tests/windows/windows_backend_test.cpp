@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows/windows_platform.hpp"
 #include "platform/windows/win32_window.hpp"
+#include "platform/windows/windows_platform.hpp"
 
 using namespace kelvaro::platform;
 using windows_backend::Win32Window;
@@ -241,7 +241,8 @@ TEST_F(Backend, WindowInfo) {
     EXPECT_DOUBLE_EQ(info->scale_factor, dpi / 96.0);
     RECT outer{};
     GetWindowRect(hwnd, &outer);
-    EXPECT_EQ(info->outer, (Bounds{{int(outer.left), int(outer.top)}, {int(outer.right - outer.left), int(outer.bottom - outer.top)}}));
+    EXPECT_EQ(info->outer, (Bounds{{int(outer.left), int(outer.top)},
+                                   {int(outer.right - outer.left), int(outer.bottom - outer.top)}}));
     // The client area sits inside the frame.
     EXPECT_GE(info->inner.position.x, info->outer.position.x);
     EXPECT_GT(info->inner.position.y, info->outer.position.y);  // below the caption
@@ -294,9 +295,11 @@ TEST_F(Backend, WindowInfoFlagsFromTheOptions) {
 TEST_F(Backend, WindowThemeFromThePersonalisationSetting) {
     constexpr wchar_t key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
     DWORD saved = 0, size = sizeof saved;
-    const bool had = RegGetValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &saved, &size) == ERROR_SUCCESS;
+    const bool had = RegGetValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &saved,
+                                  &size) == ERROR_SUCCESS;
     const auto set = [&](DWORD light) {
-        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &light, sizeof light), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &light, sizeof light),
+                  ERROR_SUCCESS);
     };
     auto made = platform.create_window(main_window_options(), {});
     ASSERT_TRUE(made);

@@ -213,11 +213,12 @@ TEST_F(MenuTray, PopupMenuAtAPositionReportsTheChoiceAfterItClosed) {
     bool opened = false, returned_first = false;
     RECT menu_rect{};
     platform.run([&] {
-        auto result = platform.popup_menu(window, sample_menu(), MenuPopup{Position{40, 30}}, [&](const std::string& id) {
-            chosen.push_back(id);
-            EXPECT_EQ(FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)), false);
-            platform.quit();
-        });
+        auto result =
+            platform.popup_menu(window, sample_menu(), MenuPopup{Position{40, 30}}, [&](const std::string& id) {
+                chosen.push_back(id);
+                EXPECT_EQ(FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)), false);
+                platform.quit();
+            });
         ASSERT_TRUE(result) << result.error();
         returned_first = true;
         when_menu_open([&](HWND menu) {

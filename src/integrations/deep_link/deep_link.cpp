@@ -19,7 +19,8 @@ std::expected<std::string, bridge::Answer> protocol_arg(bridge::Invocation& call
 
 }  // namespace
 
-std::optional<std::string> link_from_arguments(std::span<const std::string> arguments, const std::vector<std::string>& schemes) {
+std::optional<std::string> link_from_arguments(std::span<const std::string> arguments,
+                                               const std::vector<std::string>& schemes) {
     if (arguments.size() != 2) return std::nullopt;
     auto url = support::url::parse(arguments[1]);
     if (!url) return std::nullopt;

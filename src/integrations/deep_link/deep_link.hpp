@@ -19,7 +19,8 @@ inline constexpr std::string_view new_url_event = "deep-link://new-url";
 
 // The link of a process started by one: exactly one argument after the program path, an absolute
 // URL whose scheme (lower case, as parsed) is one of `schemes`; its serialisation, or nothing.
-std::optional<std::string> link_from_arguments(std::span<const std::string> arguments, const std::vector<std::string>& schemes);
+std::optional<std::string> link_from_arguments(std::span<const std::string> arguments,
+                                               const std::vector<std::string>& schemes);
 
 // The current links: absent, or set once to a list of URLs. Every member is safe from any thread.
 class CurrentLinks {

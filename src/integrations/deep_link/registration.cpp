@@ -9,9 +9,9 @@
 namespace kelvaro::integrations::deep_link {
 namespace {
 
+using platform::registry_string;
 using platform::RegistryRoot;
 using platform::RegistryValue;
-using platform::registry_string;
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -119,7 +119,8 @@ std::expected<void, std::string> register_scheme(platform::SchemeRegistry& regis
     if (!exe) return std::unexpected(exe.error());
     const std::string key = class_key(scheme);
     if (auto r = write_key(registry, key,
-                           {{"", registry_string("URL:" + std::string(identifier) + " protocol")}, {"URL Protocol", registry_string("")}});
+                           {{"", registry_string("URL:" + std::string(identifier) + " protocol")},
+                            {"URL Protocol", registry_string("")}});
         !r)
         return r;
     if (auto r = write_key(registry, key + "\\DefaultIcon", {{"", registry_string(*exe + ",0")}}); !r) return r;
@@ -130,7 +131,8 @@ std::expected<void, std::string> unregister_scheme(platform::SchemeRegistry& reg
     const std::string key = class_key(scheme);
     for (auto root : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}) {
         if (!registry.open_key(root, key)) continue;
-        if (auto r = registry.delete_tree(root, key); !r) return std::unexpected(system_error_text(registry, r.error()));
+        if (auto r = registry.delete_tree(root, key); !r)
+            return std::unexpected(system_error_text(registry, r.error()));
     }
     return {};
 }

@@ -80,7 +80,8 @@ std::vector<KeyEntry> key_entries() {
                    const char* short_prefix, auto suffix) {
         for (int i = 0; i < count; ++i) {
             const std::string s = suffix(i);
-            keys.push_back({std::uint8_t(first_code + i), prefix + s, first_key + std::uint32_t(i), {short_prefix + s}});
+            keys.push_back(
+                {std::uint8_t(first_code + i), prefix + s, first_key + std::uint32_t(i), {short_prefix + s}});
         }
     };
     auto number = [](int i) { return std::to_string(i); };

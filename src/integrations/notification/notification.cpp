@@ -30,7 +30,8 @@ void show_toast(platform::Notifications& service, const platform::NotificationRe
     std::this_thread::sleep_for(toast_pause);
 }
 
-Answer notify(Invocation& call, const Program& program, platform::Notifications& service, support::TaskRunner& workers) {
+Answer notify(Invocation& call, const Program& program, platform::Notifications& service,
+              support::TaskRunner& workers) {
     auto options = call.arg<nlohmann::json>("options");
     if (!options) return options.error();
     auto data = read_notification_data(*options);
@@ -51,12 +52,14 @@ std::string page_script() {
 
 std::expected<void, std::string> Notification::initialize(shell::IntegrationContext& context) {
     const auto& manifest = context.manifest();
-    const Program program{manifest.product_name, manifest.identifier, context.platform().os_name() == "windows" ? '\\' : '/'};
+    const Program program{manifest.product_name, manifest.identifier,
+                          context.platform().os_name() == "windows" ? '\\' : '/'};
     platform::Notifications& service = context.platform().notifications();
     support::TaskRunner& workers = context.workers();
 
     bridge::CommandGroup group("notification");
-    group.async("notify", [program, &service, &workers](Invocation& call) { return notify(call, program, service, workers); });
+    group.async("notify",
+                [program, &service, &workers](Invocation& call) { return notify(call, program, service, workers); });
     group.async("request_permission", [](Invocation&) { return Answer::json("granted"); });
     group.async("is_permission_granted", [](Invocation&) { return Answer::json(true); });
     context.add_command_group(std::move(group));

@@ -37,7 +37,8 @@ Result read(const json& v, std::int32_t& out) {
         out = std::int32_t(v.get<std::uint64_t>());
         return {};
     }
-    if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= min && v.get<std::int64_t>() <= max) {
+    if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= min &&
+        v.get<std::int64_t>() <= max) {
         out = std::int32_t(v.get<std::int64_t>());
         return {};
     }
@@ -70,7 +71,9 @@ Result read(const json& v, Attachment& out) {
         return {};
     };
     if (v.is_array()) {
-        if (v.size() != 2) return std::unexpected("invalid length " + std::to_string(v.size()) + ", expected struct Attachment with 2 elements");
+        if (v.size() != 2)
+            return std::unexpected("invalid length " + std::to_string(v.size()) +
+                                   ", expected struct Attachment with 2 elements");
         if (auto r = id(v[0]); !r) return r;
         return read_url(v[1], out.url);
     }
@@ -158,7 +161,8 @@ std::expected<NotificationData, std::string> read_notification_data(const json& 
             return std::unexpected("invalid length " + std::to_string(value.size()) +
                                    ", expected struct NotificationData with 20 elements");
         if (value.size() > member_count)
-            return std::unexpected("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
+            return std::unexpected("invalid length " + std::to_string(value.size()) +
+                                   ", expected fewer elements in array");
         for (std::size_t i = 0; i < member_count; ++i)
             if (auto r = members[i].read(value[i], data); !r) return std::unexpected(r.error());
         return data;

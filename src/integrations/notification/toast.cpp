@@ -35,7 +35,8 @@ std::optional<std::string> identity_for(std::string_view executable_path, char s
 }
 
 std::expected<platform::NotificationRecord, std::string> make_record(
-    const NotificationData& data, const Program& program, const std::expected<std::string, std::string>& executable_path) {
+    const NotificationData& data, const Program& program,
+    const std::expected<std::string, std::string>& executable_path) {
     if (!executable_path) return std::unexpected(executable_path.error());
     platform::NotificationRecord record;
     record.application_name = program.product_name;
@@ -85,7 +86,9 @@ std::string toast_text(const platform::NotificationRecord& record, unsigned os_m
         case Kind::Silent: t += "<audio silent=\"true\" />"; break;
         case Kind::Default: break;
         case Kind::Event: t += "<audio src=\"ms-winsoundevent:Notification." + record.sound.name + "\" />"; break;
-        case Kind::Looping: t += "<audio src=\"ms-winsoundevent:Notification.Looping." + record.sound.name + "\" />"; break;
+        case Kind::Looping:
+            t += "<audio src=\"ms-winsoundevent:Notification.Looping." + record.sound.name + "\" />";
+            break;
     }
     t += "</toast>";
     return t;

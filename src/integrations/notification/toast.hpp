@@ -28,7 +28,8 @@ std::optional<std::string> identity_for(std::string_view executable_path, char s
 
 // The record for `data`, given where the program runs from (or why that is unknown, which fails).
 std::expected<platform::NotificationRecord, std::string> make_record(
-    const NotificationData& data, const Program& program, const std::expected<std::string, std::string>& executable_path);
+    const NotificationData& data, const Program& program,
+    const std::expected<std::string, std::string>& executable_path);
 
 // `"`, `&`, `'`, `<` and `>` as XML entities; everything else as it is.
 std::string escape_xml(std::string_view text);

@@ -8,8 +8,10 @@ std::expected<void, HotKeyError> FakeHotKeys::register_hotkey(std::uint32_t modi
                                                               std::uint32_t id) {
     log.push_back("register " + std::to_string(id));
     const Combination combination{modifiers, virtual_key};
-    if (fail_register.contains(id)) return std::unexpected(HotKeyError{HotKeyError::Kind::System, 5, "Access is denied."});
-    const bool mine = std::any_of(registered.begin(), registered.end(), [&](const auto& r) { return r.second == combination; });
+    if (fail_register.contains(id))
+        return std::unexpected(HotKeyError{HotKeyError::Kind::System, 5, "Access is denied."});
+    const bool mine =
+        std::any_of(registered.begin(), registered.end(), [&](const auto& r) { return r.second == combination; });
     if (registered.contains(id) || mine || taken.contains(combination))
         return std::unexpected(HotKeyError{HotKeyError::Kind::AlreadyRegistered, 0, {}});
     registered.emplace(id, combination);

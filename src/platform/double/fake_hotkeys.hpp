@@ -17,7 +17,9 @@ public:
     std::expected<void, HotKeyError> register_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key,
                                                      std::uint32_t id) override;
     std::expected<void, HotKeyError> unregister_hotkey(std::uint32_t id) override;
-    void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override { on_press_ = std::move(on_press); }
+    void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override {
+        on_press_ = std::move(on_press);
+    }
     bool is_key_down(std::uint32_t virtual_key) override;
 
     // Presses the registered hot key `id` (its key stays down until `release`); false when none.

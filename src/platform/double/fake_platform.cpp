@@ -60,7 +60,8 @@ void FakePlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notic
     log.push_back("notice " + notice.title);
 }
 
-std::expected<std::unique_ptr<WebView>, std::string> FakePlatform::create_webview(Window&, const WebViewOptions& options) {
+std::expected<std::unique_ptr<WebView>, std::string> FakePlatform::create_webview(Window&,
+                                                                                  const WebViewOptions& options) {
     log.push_back("create webview " + options.label + " " + options.url);
     return std::make_unique<FakeWebView>(*this, options);
 }

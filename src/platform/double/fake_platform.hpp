@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/double/fake_registry.hpp"
-#include "platform/double/fake_notifications.hpp"
 #include "platform/double/fake_hotkeys.hpp"
+#include "platform/double/fake_notifications.hpp"
+#include "platform/double/fake_registry.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::testing {
@@ -102,8 +102,8 @@ public:
     FakeWindow* window_titled(const std::string& title) const;
 
     std::vector<std::string> log;
-    std::vector<FakeWindow*> windows;  // alive ones
-    std::vector<FakeWebView*> webviews;  // alive ones
+    std::vector<FakeWindow*> windows;       // alive ones
+    std::vector<FakeWebView*> webviews;     // alive ones
     std::vector<FakeTrayIcon*> tray_icons;  // alive ones, in creation order
     std::string fail_tray_icon;
     struct Popup {

@@ -7,7 +7,7 @@
 namespace kelvaro::platform::testing {
 
 struct FakeRegistry::Node {
-    std::map<std::string, RegistryValue> values;  // by lower-case name
+    std::map<std::string, RegistryValue> values;            // by lower-case name
     std::map<std::string, std::unique_ptr<Node>> children;  // by lower-case name
 };
 
@@ -38,7 +38,9 @@ const char* root_name(RegistryRoot root) {
     return "?";
 }
 
-std::string where(RegistryRoot root, std::string_view path) { return std::string(root_name(root)) + "\\" + std::string(path); }
+std::string where(RegistryRoot root, std::string_view path) {
+    return std::string(root_name(root)) + "\\" + std::string(path);
+}
 
 // "HKCU\a\b" -> root and "a\b".
 std::pair<RegistryRoot, std::string_view> split_root(std::string_view path) {
@@ -54,8 +56,14 @@ std::pair<RegistryRoot, std::string_view> split_root(std::string_view path) {
 
 class FakeKey final : public RegistryKey {
 public:
-    FakeKey(FakeRegistry& registry, RegistryRoot root, std::string path, RegistryRoot hive, std::string hive_path, bool writable)
-        : registry_(registry), root_(root), path_(std::move(path)), hive_(hive), hive_path_(std::move(hive_path)), writable_(writable) {}
+    FakeKey(FakeRegistry& registry, RegistryRoot root, std::string path, RegistryRoot hive, std::string hive_path,
+            bool writable)
+        : registry_(registry),
+          root_(root),
+          path_(std::move(path)),
+          hive_(hive),
+          hive_path_(std::move(hive_path)),
+          writable_(writable) {}
 
     RegistryResult<void> set_value(std::string_view name, const RegistryValue& value) override {
         std::lock_guard lock(registry_.mutex_);
@@ -92,7 +100,8 @@ FakeRegistry::FakeRegistry() : user_(std::make_unique<Node>()), machine_(std::ma
         {error_file_not_found, "The system cannot find the file specified."},
         {error_access_denied, "Access is denied."},
         {error_invalid_data, "The data is invalid."},
-        {error_no_unicode_translation, "No mapping for the Unicode character exists in the target multi-byte code page."},
+        {error_no_unicode_translation,
+         "No mapping for the Unicode character exists in the target multi-byte code page."},
     };
 }
 
@@ -113,7 +122,8 @@ FakeRegistry::Node* FakeRegistry::find(RegistryRoot root, std::string_view path)
         }
         return node;
     };
-    if (root != RegistryRoot::ClassesRoot) return walk(root == RegistryRoot::CurrentUser ? user_.get() : machine_.get(), segments(path));
+    if (root != RegistryRoot::ClassesRoot)
+        return walk(root == RegistryRoot::CurrentUser ? user_.get() : machine_.get(), segments(path));
     auto parts = segments(path);
     parts.insert(parts.begin(), {"software", "classes"});
     if (auto* node = walk(user_.get(), parts)) return node;
@@ -137,16 +147,19 @@ FakeRegistry::Node* FakeRegistry::make(RegistryRoot root, std::string_view path)
 }
 
 // The hive and path a classes-view key resolves to.
-static std::pair<RegistryRoot, std::string> resolve(FakeRegistry::Node* user_classes_key, RegistryRoot root, std::string_view path) {
+static std::pair<RegistryRoot, std::string> resolve(FakeRegistry::Node* user_classes_key, RegistryRoot root,
+                                                    std::string_view path) {
     if (root != RegistryRoot::ClassesRoot) return {root, std::string(path)};
-    return {user_classes_key ? RegistryRoot::CurrentUser : RegistryRoot::LocalMachine, "Software\\Classes\\" + std::string(path)};
+    return {user_classes_key ? RegistryRoot::CurrentUser : RegistryRoot::LocalMachine,
+            "Software\\Classes\\" + std::string(path)};
 }
 
 RegistryResult<std::unique_ptr<RegistryKey>> FakeRegistry::create_key(RegistryRoot root, std::string_view path) {
     std::lock_guard lock(mutex_);
     if (auto r = record("create " + where(root, path)); !r) return std::unexpected(r.error());
     make(root, path);
-    auto [hive, hive_path] = resolve(find(RegistryRoot::CurrentUser, "Software\\Classes\\" + std::string(path)), root, path);
+    auto [hive, hive_path] =
+        resolve(find(RegistryRoot::CurrentUser, "Software\\Classes\\" + std::string(path)), root, path);
     return std::make_unique<FakeKey>(*this, root, std::string(path), hive, hive_path, true);
 }
 
@@ -154,14 +167,16 @@ RegistryResult<std::unique_ptr<RegistryKey>> FakeRegistry::open_key(RegistryRoot
     std::lock_guard lock(mutex_);
     if (auto r = record("open " + where(root, path)); !r) return std::unexpected(r.error());
     if (!find(root, path)) return std::unexpected(error_file_not_found);
-    auto [hive, hive_path] = resolve(find(RegistryRoot::CurrentUser, "Software\\Classes\\" + std::string(path)), root, path);
+    auto [hive, hive_path] =
+        resolve(find(RegistryRoot::CurrentUser, "Software\\Classes\\" + std::string(path)), root, path);
     return std::make_unique<FakeKey>(*this, root, std::string(path), hive, hive_path, false);
 }
 
 RegistryResult<void> FakeRegistry::delete_tree(RegistryRoot root, std::string_view path) {
     std::lock_guard lock(mutex_);
     if (auto r = record("delete " + where(root, path)); !r) return r;
-    auto [hive, hive_path] = resolve(find(RegistryRoot::CurrentUser, "Software\\Classes\\" + std::string(path)), root, path);
+    auto [hive, hive_path] =
+        resolve(find(RegistryRoot::CurrentUser, "Software\\Classes\\" + std::string(path)), root, path);
     auto parts = segments(hive_path);
     if (parts.empty()) return std::unexpected(error_access_denied);
     const std::string last = parts.back();

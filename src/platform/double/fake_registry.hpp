@@ -47,7 +47,7 @@ public:
 
 private:
     friend class FakeKey;
-    RegistryResult<void> record(std::string call);  // mutex held
+    RegistryResult<void> record(std::string call);         // mutex held
     Node* find(RegistryRoot root, std::string_view path);  // mutex held; HKCR resolved
     Node* make(RegistryRoot root, std::string_view path);  // mutex held
 

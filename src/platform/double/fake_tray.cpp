@@ -1,6 +1,5 @@
 #include "platform/double/fake_tray.hpp"
 
-
 namespace kelvaro::platform::testing {
 
 FakeTrayIcon::FakeTrayIcon(FakePlatform& p, TrayIconOptions o) : platform(p), options(std::move(o)) {
@@ -14,9 +13,7 @@ void FakeTrayIcon::emit(TrayIconEvent event) {
     if (options.on_event) options.on_event(event);
 }
 
-bool FakeTrayIcon::choose(const std::string& item_id) {
-    return choose_in(options.menu, options.on_menu_item, item_id);
-}
+bool FakeTrayIcon::choose(const std::string& item_id) { return choose_in(options.menu, options.on_menu_item, item_id); }
 
 std::expected<void, std::string> FakeTrayIcon::set_image(IconImage image) {
     if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));

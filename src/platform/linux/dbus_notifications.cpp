@@ -63,7 +63,8 @@ DbusNotifications::~DbusNotifications() {
 
 std::expected<std::string, std::string> DbusNotifications::executable_path() {
     auto path = program_path();
-    if (!path) return std::unexpected("cannot read the program's path: " + std::generic_category().message(path.error()));
+    if (!path)
+        return std::unexpected("cannot read the program's path: " + std::generic_category().message(path.error()));
     return valid_utf8(*path);
 }
 
@@ -78,10 +79,11 @@ std::expected<GDBusConnection*, std::string> DbusNotifications::connection() {
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         if (!address) return std::unexpected(take_error(error));
         // A connection of its own: the shared one ends the process when the bus goes away.
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address,
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        connection_ =
+            g_dbus_connection_new_for_address_sync(address,
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, &error);
         g_free(address);
         if (!connection_) return std::unexpected(take_error(error));
     }
@@ -95,7 +97,8 @@ std::expected<void, std::string> DbusNotifications::show(const NotificationRecor
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     if (record.identity)
-        g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(valid_utf8(*record.identity).c_str()));
+        g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                              g_variant_new_string(valid_utf8(*record.identity).c_str()));
     if (record.sound.kind == NotificationSound::Kind::Silent)
         g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
     else if (const char* name = freedesktop_sound_name(record.sound))
@@ -109,8 +112,8 @@ std::expected<void, std::string> DbusNotifications::show(const NotificationRecor
     GVariant* reply = g_dbus_connection_call_sync(
         *bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
         "Notify",
-        g_variant_new("(susss^asa{sv}i)", app.c_str(), guint32(0), "", summary.c_str(), body.c_str(), no_actions, &hints,
-                      record.long_duration ? 0 : expire_ms),
+        g_variant_new("(susss^asa{sv}i)", app.c_str(), guint32(0), "", summary.c_str(), body.c_str(), no_actions,
+                      &hints, record.long_duration ? 0 : expire_ms),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
     g_object_unref(*bus);
     if (!reply) return std::unexpected(take_error(error));

@@ -11,11 +11,12 @@ constexpr const char* handler_key = "kelvaro-menu-handler";
 
 guint keyval_of(const std::string& key) {
     static const std::map<std::string, const char*, std::less<>> named{
-        {"Space", "space"},     {"Enter", "Return"},   {"Tab", "Tab"},     {"Escape", "Escape"},
-        {"Backspace", "BackSpace"}, {"Delete", "Delete"}, {"Insert", "Insert"}, {"Home", "Home"},
-        {"End", "End"},         {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"}, {"Up", "Up"},
-        {"Down", "Down"},       {"Left", "Left"},      {"Right", "Right"}, {"Plus", "plus"},
-        {"Minus", "minus"}};
+        {"Space", "space"},    {"Enter", "Return"},        {"Tab", "Tab"},
+        {"Escape", "Escape"},  {"Backspace", "BackSpace"}, {"Delete", "Delete"},
+        {"Insert", "Insert"},  {"Home", "Home"},           {"End", "End"},
+        {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"},  {"Up", "Up"},
+        {"Down", "Down"},      {"Left", "Left"},           {"Right", "Right"},
+        {"Plus", "plus"},      {"Minus", "minus"}};
     if (auto it = named.find(key); it != named.end()) return gdk_keyval_from_name(it->second);
     if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
         return gdk_keyval_from_name(std::string(1, char(std::tolower(static_cast<unsigned char>(key[0])))).c_str());

@@ -26,7 +26,8 @@ gboolean open_link(GtkLabel* label, gchar* uri, gpointer) {
 void report_labels(GtkWidget* dialog) {
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
     std::printf("notice-title: %s\n", gtk_window_get_title(GTK_WINDOW(dialog)));
-    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
     for (GList* c = children; c; c = c->next) {
         if (!GTK_IS_LABEL(c->data) || !gtk_widget_get_visible(GTK_WIDGET(c->data))) continue;
         gchar* text = g_strescape(gtk_label_get_text(GTK_LABEL(c->data)), nullptr);
@@ -57,7 +58,8 @@ void LinuxPlatform::show_missing_runtime_notice(const MissingRuntimeNotice& noti
     gchar* markup = g_strdup_printf("%s<a href=\"%s\">%s</a>%s", before, link, link, after);
     gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), markup);
     g_free(markup), g_free(after), g_free(link), g_free(before);
-    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
     for (GList* c = children; c; c = c->next)
         if (GTK_IS_LABEL(c->data)) g_signal_connect(c->data, "activate-link", G_CALLBACK(open_link), nullptr);
     g_list_free(children);

@@ -18,8 +18,14 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
     gtk_menu_attach_to_widget(GTK_MENU(popup), toplevel, nullptr);
     // Item handlers run after the menu has deactivated; it goes once GTK is done with both.
     g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* m, gpointer) {
-        g_idle_add([](gpointer m) { gtk_widget_destroy(GTK_WIDGET(m)); return G_SOURCE_REMOVE; }, m);
-    }), nullptr);
+                         g_idle_add(
+                             [](gpointer m) {
+                                 gtk_widget_destroy(GTK_WIDGET(m));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             m);
+                     }),
+                     nullptr);
 
     GdkRectangle rect{0, 0, 1, 1};
     GdkWindow* relative_to = gdk_window;
@@ -33,7 +39,8 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
         relative_to = gdk_screen_get_root_window(gdk_window_get_screen(gdk_window));
         gdk_window_get_device_position(relative_to, pointer, &rect.x, &rect.y, nullptr);
     }
-    gtk_menu_popup_at_rect(GTK_MENU(popup), relative_to, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(popup), relative_to, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           nullptr);
     if (!gtk_widget_get_visible(popup)) {
         gtk_widget_destroy(popup);
         return std::unexpected("the menu could not be opened: another program holds the pointer");
@@ -41,7 +48,8 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
     return {};
 }
 
-std::expected<void, std::string> GtkWindowImpl::set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) {
+std::expected<void, std::string> GtkWindowImpl::set_menu(std::vector<MenuItemOptions> menu,
+                                                         MenuChoiceHandler on_choice) {
     if (!widget_) return std::unexpected("the window is destroyed");
     if (auto checked = check_menu(menu); !checked) return checked;
     // The window's content goes into a box below the bar the first time a bar is asked for.
@@ -61,7 +69,12 @@ std::expected<void, std::string> GtkWindowImpl::set_menu(std::vector<MenuItemOpt
         GtkWidget* old = std::exchange(menu_bar_, nullptr);
         gtk_container_remove(GTK_CONTAINER(box_), old);
         // A choice on the old bar may be what replaces it.
-        g_idle_add([](gpointer m) { g_object_unref(m); return G_SOURCE_REMOVE; }, g_object_ref(old));
+        g_idle_add(
+            [](gpointer m) {
+                g_object_unref(m);
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(old));
     }
     if (menu.empty()) return {};
     menu_bar_ = gtk_menu_bar_new();

@@ -21,8 +21,8 @@ gboolean finish_on_main(gpointer data) {
     auto& r = f->response;
     // The body goes to the engine as it is: the bytes own the string, no copy of a large answer.
     auto* body = new std::string(std::move(r.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, guint(r.status), soup_status_get_phrase(guint(r.status)));
@@ -113,7 +113,8 @@ void on_scheme_request(WebKitURISchemeRequest* r, gpointer) {
         return;
     }
     auto pending = std::make_shared<Pending>(r);
-    (*handler)(read_request(r, impl->max_request_body()), [pending](HttpResponse response) { pending->answer(std::move(response)); });
+    (*handler)(read_request(r, impl->max_request_body()),
+               [pending](HttpResponse response) { pending->answer(std::move(response)); });
 }
 
 struct Context {
@@ -131,8 +132,8 @@ WebKitWebContext* new_context(const WebViewOptions& o) {
     if (o.data_directory.empty()) return webkit_web_context_new();
     gchar* cache = g_build_filename(o.data_directory.c_str(), "cache", nullptr);
     gchar* cookies = g_build_filename(o.data_directory.c_str(), "cookies.sqlite", nullptr);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", o.data_directory.c_str(), "base-cache-directory", cache, nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", o.data_directory.c_str(),
+                                                                     "base-cache-directory", cache, nullptr);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies,
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     if (o.proxy) {

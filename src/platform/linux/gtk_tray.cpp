@@ -145,11 +145,8 @@ void GtkTray::button(const GdkEventButton& ev) {
             if (menu_ && which == MouseButton::Left && options_.menu_on_left_click)
                 gtk_menu_popup_at_pointer(GTK_MENU(menu_), reinterpret_cast<const GdkEvent*>(&ev));
             break;
-        case GDK_2BUTTON_PRESS:
-            event.kind = TrayIconEventKind::DoubleClick;
-            break;
-        default:
-            return;
+        case GDK_2BUTTON_PRESS: event.kind = TrayIconEventKind::DoubleClick; break;
+        default: return;
     }
     deliver(std::move(event), ev.x_root, ev.y_root);
 }

@@ -154,8 +154,8 @@ const SchemeHandler* GtkWebViewImpl::scheme_handler(const std::string& scheme) c
 
 void GtkWebViewImpl::evaluate_script(const std::string& script) {
     if (!view_) return;
-    webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 std::string GtkWebViewImpl::url() const {
@@ -170,8 +170,8 @@ std::expected<Bounds, std::string> GtkWebViewImpl::bounds() const {
     int x = 0, y = 0;
     if (GtkWidget* top = gtk_widget_get_toplevel(widget); top && top != widget)
         gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    return Bounds{{x * scale, y * scale}, {gtk_widget_get_allocated_width(widget) * scale,
-                                         gtk_widget_get_allocated_height(widget) * scale}};
+    return Bounds{{x * scale, y * scale},
+                  {gtk_widget_get_allocated_width(widget) * scale, gtk_widget_get_allocated_height(widget) * scale}};
 }
 
 void GtkWebViewImpl::emit(WebViewEvent event) {
@@ -216,8 +216,8 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
 GtkWidget* GtkWebViewImpl::on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
     // A new window of the engine's own: same context, none of the host's scripts or handlers.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
-                                               content, nullptr));
+    auto* popup = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager", content, nullptr));
     g_object_unref(content);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);

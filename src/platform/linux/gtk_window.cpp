@@ -208,7 +208,7 @@ gboolean GtkWindowImpl::on_focus(GtkWidget*, GdkEventFocus* ev, gpointer self) {
 }
 
 std::expected<std::unique_ptr<Window>, std::string> LinuxPlatform::create_window(const WindowOptions& options,
-                                                                                  WindowEventHandler on_event) {
+                                                                                 WindowEventHandler on_event) {
     return std::make_unique<GtkWindowImpl>(options, std::move(on_event));
 }
 

@@ -31,11 +31,11 @@ private:
     static void on_theme(GObject*, GParamSpec*, gpointer self);
 
     GtkWidget* widget_;
-    GtkWidget* box_ = nullptr;       // holds the menu bar above the content, once there was a bar
+    GtkWidget* box_ = nullptr;  // holds the menu bar above the content, once there was a bar
     GtkWidget* menu_bar_ = nullptr;
     WindowEventHandler on_event_;
     int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;  // logical units
-    GtkSettings* settings_ = nullptr;  // outlives the window: its handlers are ours to disconnect
+    GtkSettings* settings_ = nullptr;                        // outlives the window: its handlers are ours to disconnect
     bool dark_ = false;
     // GTK keeps no such flags of its own: what the window was built with.
     bool maximizable_ = true, minimizable_ = true;

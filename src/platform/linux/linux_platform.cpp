@@ -78,7 +78,7 @@ std::string LinuxPlatform::user_ui_language() {
 }
 
 std::expected<std::unique_ptr<WebView>, std::string> LinuxPlatform::create_webview(Window& parent,
-                                                                                  const WebViewOptions& options) {
+                                                                                   const WebViewOptions& options) {
     auto* window = dynamic_cast<GtkWindowImpl*>(&parent);
     if (!window || !window->widget()) return std::unexpected("the window is destroyed");
     return std::make_unique<GtkWebViewImpl>(window->widget(), web_context_for(options), options);

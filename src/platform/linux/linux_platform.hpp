@@ -2,8 +2,8 @@
 // The Linux backend: GTK 3 on X11.
 #include <atomic>
 
-#include "platform/linux/xdg_scheme_registry.hpp"
 #include "platform/linux/dbus_notifications.hpp"
+#include "platform/linux/xdg_scheme_registry.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::linux_backend {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <gtk/gtk.h>
 
 namespace kelvaro::platform {
 namespace linux_backend {
@@ -117,7 +117,9 @@ public:
 
     std::expected<void, HotKeyError> register_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key,
                                                      std::uint32_t id) override {
-        if (!display_) return std::unexpected(HotKeyError{HotKeyError::Kind::System, 0, "system-wide shortcuts need an X11 display"});
+        if (!display_)
+            return std::unexpected(
+                HotKeyError{HotKeyError::Kind::System, 0, "system-wide shortcuts need an X11 display"});
         if (grabs_.contains(id)) return std::unexpected(HotKeyError{HotKeyError::Kind::AlreadyRegistered, 0, {}});
         const KeySym keysym = keysym_of(virtual_key);
         // Never 0 below: a grab of key code 0 (AnyKey) would take the whole keyboard.
@@ -137,7 +139,8 @@ public:
                 gdk_x11_display_error_trap_push(gdk_display_);
                 for (unsigned v : done) XUngrabKey(display_, grab.keycode, grab.mods | v, root_);
                 gdk_x11_display_error_trap_pop_ignored(gdk_display_);
-                if (error == BadAccess) return std::unexpected(HotKeyError{HotKeyError::Kind::AlreadyRegistered, 0, {}});
+                if (error == BadAccess)
+                    return std::unexpected(HotKeyError{HotKeyError::Kind::AlreadyRegistered, 0, {}});
                 return std::unexpected(system_error(error));
             }
             done.push_back(variant);
@@ -156,7 +159,9 @@ public:
         return {};
     }
 
-    void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override { on_press_ = std::move(on_press); }
+    void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override {
+        on_press_ = std::move(on_press);
+    }
 
     bool is_key_down(std::uint32_t virtual_key) override {
         std::lock_guard lock(query_mutex_);

@@ -49,9 +49,11 @@ std::optional<ClassPath> class_path(RegistryRoot root, std::string_view path) {
     const std::string scheme = p.substr(0, slash);
     if (!safe_scheme(scheme)) return std::nullopt;
     const std::string rest = slash == std::string::npos ? "" : p.substr(slash + 1);
-    static const std::map<std::string, Sub> subs = {
-        {"", Sub::Class}, {"defaulticon", Sub::DefaultIcon}, {"shell", Sub::Shell},
-        {"shell\\open", Sub::ShellOpen}, {"shell\\open\\command", Sub::Command}};
+    static const std::map<std::string, Sub> subs = {{"", Sub::Class},
+                                                    {"defaulticon", Sub::DefaultIcon},
+                                                    {"shell", Sub::Shell},
+                                                    {"shell\\open", Sub::ShellOpen},
+                                                    {"shell\\open\\command", Sub::Command}};
     auto it = subs.find(rest);
     if (it == subs.end()) return std::nullopt;
     return ClassPath{scheme, it->second};
@@ -101,7 +103,8 @@ struct KeyFile {
     RegistryResult<bool> load(const std::string& path) {
         if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) return false;
         GError* error = nullptr;
-        if (!g_key_file_load_from_file(file, path.c_str(), GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), &error)) {
+        if (!g_key_file_load_from_file(
+                file, path.c_str(), GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), &error)) {
             const auto code = error->domain == G_KEY_FILE_ERROR ? error_invalid_data : code_of(error, error_read_fault);
             g_error_free(error);
             return std::unexpected(code);
@@ -110,7 +113,8 @@ struct KeyFile {
     }
     RegistryResult<void> save(const std::string& path) {
         const std::string dir = path.substr(0, path.rfind('/'));
-        if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return std::unexpected(code_of_errno(errno, error_write_fault));
+        if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
+            return std::unexpected(code_of_errno(errno, error_write_fault));
         GError* error = nullptr;
         if (!g_key_file_save_to_file(file, path.c_str(), &error)) {
             const auto code = code_of(error, error_write_fault);
@@ -127,7 +131,9 @@ struct KeyFile {
         return out;
     }
     bool has(const char* group, const char* key) const { return g_key_file_has_key(file, group, key, nullptr); }
-    void set(const char* group, const char* key, const std::string& value) { g_key_file_set_string(file, group, key, value.c_str()); }
+    void set(const char* group, const char* key, const std::string& value) {
+        g_key_file_set_string(file, group, key, value.c_str());
+    }
     void remove(const char* group, const char* key) { g_key_file_remove_key(file, group, key, nullptr); }
 };
 
@@ -149,7 +155,8 @@ std::optional<std::vector<std::string>> split_exec(std::string_view exec) {
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
         if (quoted) {
-            if (c == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+            if (c == '\\' && i + 1 < exec.size() &&
+                std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
                 current += exec[++i];
             } else if (c == '"') {
                 quoted = false;
@@ -239,11 +246,14 @@ RegistryResult<std::string> text_of(const RegistryValue& value) {
 // its Exec line; nothing when none is installed.
 std::optional<std::string> default_handler_exec(const std::string& type) {
     std::vector<std::string> lists{mimeapps_path()};
-    for (const gchar* const* d = g_get_system_config_dirs(); d && *d; ++d) lists.push_back(std::string(*d) + "/mimeapps.list");
+    for (const gchar* const* d = g_get_system_config_dirs(); d && *d; ++d)
+        lists.push_back(std::string(*d) + "/mimeapps.list");
     std::vector<std::string> app_dirs{applications_dir()};
-    for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d) app_dirs.push_back(std::string(*d) + "/applications");
+    for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d)
+        app_dirs.push_back(std::string(*d) + "/applications");
     lists.push_back(applications_dir() + "/mimeapps.list");
-    for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d) lists.push_back(std::string(*d) + "/applications/mimeapps.list");
+    for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d)
+        lists.push_back(std::string(*d) + "/applications/mimeapps.list");
 
     for (const auto& list : lists) {
         KeyFile apps;
@@ -322,7 +332,8 @@ public:
         auto text = text_of(value);
         if (!text) return std::unexpected(text.error());
         std::optional<std::string> exec;
-        if (field == std::string_view("Exec") && !(exec = exec_of_command(*text))) return std::unexpected(error_invalid_data);
+        if (field == std::string_view("Exec") && !(exec = exec_of_command(*text)))
+            return std::unexpected(error_invalid_data);
 
         std::lock_guard lock(registry_.mutex());
         KeyFile entry;
@@ -338,7 +349,8 @@ public:
         } else {
             entry.set(entry_group, field, *text);
         }
-        if (exec && !entry.has(entry_group, "MimeType")) entry.set(entry_group, "MimeType", mime_type(path_.scheme) + ";");
+        if (exec && !entry.has(entry_group, "MimeType"))
+            entry.set(entry_group, "MimeType", mime_type(path_.scheme) + ";");
         if (auto saved = entry.save(entry_path(path_.scheme)); !saved) return saved;
         return exec ? set_default_handler(path_.scheme) : RegistryResult<void>{};
     }
@@ -396,7 +408,7 @@ RegistryResult<std::unique_ptr<RegistryKey>> XdgSchemeRegistry::open_key(Registr
         KeyFile entry;
         auto loaded = entry.load(entry_path(where->scheme));
         if (!loaded) return std::unexpected(loaded.error());
-        exists = *loaded && (where->sub == Sub::Class ? true
+        exists = *loaded && (where->sub == Sub::Class         ? true
                              : where->sub == Sub::DefaultIcon ? entry.has(entry_group, icon_key)
                                                               : entry.has(entry_group, "Exec"));
     }
@@ -436,7 +448,8 @@ std::optional<std::string> XdgSchemeRegistry::error_message(SystemErrorCode code
         {error_not_supported, "The request is not supported."},
         {error_disk_full, "There is not enough space on the disk."},
         {error_filename_too_long, "The filename or extension is too long."},
-        {error_no_unicode_translation, "No mapping for the Unicode character exists in the target multi-byte code page."},
+        {error_no_unicode_translation,
+         "No mapping for the Unicode character exists in the target multi-byte code page."},
     };
     auto it = texts.find(code);
     if (it == texts.end()) return std::nullopt;
@@ -446,7 +459,8 @@ std::optional<std::string> XdgSchemeRegistry::error_message(SystemErrorCode code
 RegistryResult<std::string> XdgSchemeRegistry::executable_path() {
     auto path = program_path();
     if (!path)
-        return std::unexpected(path.error() == ENOENT ? error_path_not_found : code_of_errno(path.error(), error_read_fault));
+        return std::unexpected(path.error() == ENOENT ? error_path_not_found
+                                                      : code_of_errno(path.error(), error_read_fault));
     return *path;
 }
 

@@ -20,7 +20,8 @@ std::optional<std::string> shell_folder(REFKNOWNFOLDERID id) {
 
 // A folder path without the separator GetTempPathW and the like end it with ("C:\" keeps its own).
 std::wstring without_trailing_separator(std::wstring path) {
-    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && path[path.size() - 2] != L':') path.pop_back();
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && path[path.size() - 2] != L':')
+        path.pop_back();
     return path;
 }
 

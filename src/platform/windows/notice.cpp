@@ -79,7 +79,8 @@ HRESULT CALLBACK on_dialog(HWND dialog, UINT notification, WPARAM, LPARAM lparam
     auto* state = reinterpret_cast<DialogState*>(data);
     if (notification == TDN_HYPERLINK_CLICKED) {
         const auto* href = reinterpret_cast<const wchar_t*>(lparam);
-        const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(dialog, L"open", href, nullptr, nullptr, SW_SHOWNORMAL));
+        const auto result =
+            reinterpret_cast<INT_PTR>(ShellExecuteW(dialog, L"open", href, nullptr, nullptr, SW_SHOWNORMAL));
         if (result <= 32) std::fprintf(stderr, "could not open %s (%lld)\n", narrow(href).c_str(), (long long)result);
         return S_OK;  // the dialog stays
     }
@@ -96,7 +97,8 @@ HRESULT CALLBACK on_dialog(HWND dialog, UINT notification, WPARAM, LPARAM lparam
 void WindowsPlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
     const std::wstring title = wide(notice.title);
     const std::wstring link = wide(notice.link);
-    DialogState state{wide(notice.before_link) + L"<a href=\"" + link + L"\">" + link + L"</a>" + wide(notice.after_link)};
+    DialogState state{wide(notice.before_link) + L"<a href=\"" + link + L"\">" + link + L"</a>" +
+                      wide(notice.after_link)};
 
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;

@@ -15,7 +15,8 @@ std::optional<std::string> read_pv(const windows_rules::RuntimeRegistration& r) 
     const DWORD view = r.per_machine ? RRF_SUBKEY_WOW6432KEY : 0;
     const std::wstring key = wide(r.key);
     DWORD size = 0;
-    if (RegGetValueW(root, key.c_str(), L"pv", RRF_RT_REG_SZ | view, nullptr, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    if (RegGetValueW(root, key.c_str(), L"pv", RRF_RT_REG_SZ | view, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
     std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
     size = DWORD(value.size() * sizeof(wchar_t));
     if (RegGetValueW(root, key.c_str(), L"pv", RRF_RT_REG_SZ | view, nullptr, value.data(), &size) != ERROR_SUCCESS)

@@ -6,9 +6,9 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "platform/windows/text.hpp"
 #include <algorithm>
 #include <cstdio>
+#include "platform/windows/text.hpp"
 
 extern "C" NTSYSAPI LONG NTAPI RtlGetVersion(PRTL_OSVERSIONINFOW version);  // ntdll; not in the user-mode headers
 
@@ -16,14 +16,16 @@ namespace kelvaro::platform::windows_backend {
 
 std::string system_message(unsigned long code) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lX", code);
     if (length == 0 || !text) return number;
     std::wstring message(text, length);
     LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) message.pop_back();
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
     return narrow(message) + " (" + number + ")";
 }
 
@@ -38,15 +40,19 @@ std::optional<std::string> WindowsPlatform::local_app_data_folder() {
 
 std::string WindowsPlatform::user_ui_language() {
     wchar_t name[32] = {};  // LOCALE_NAME_MAX_LENGTH is 85, but no language name the engine takes is longer
-    const int length = LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, 32, LOCALE_ALLOW_NEUTRAL_NAMES);
+    const int length =
+        LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, 32, LOCALE_ALLOW_NEUTRAL_NAMES);
     return length > 1 ? narrow(std::wstring_view(name, std::size_t(length - 1))) : std::string();
 }
 
 std::expected<void, std::string> WindowsPlatform::fill_random(std::span<std::byte> out) {
     while (!out.empty()) {
         const auto chunk = ULONG(std::min<std::size_t>(out.size(), 1u << 30));
-        const NTSTATUS status = BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-        if (status < 0) return std::unexpected("the system random source failed: " + system_message(static_cast<unsigned long>(status)));
+        const NTSTATUS status =
+            BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        if (status < 0)
+            return std::unexpected("the system random source failed: " +
+                                   system_message(static_cast<unsigned long>(status)));
         out = out.subspan(chunk);
     }
     return {};

@@ -15,7 +15,8 @@ inline std::wstring wide(std::string_view utf8) {
 
 // An unpaired surrogate becomes U+FFFD.
 inline std::string narrow(std::wstring_view utf16) {
-    return support::utf16_to_utf8_replacing(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+    return support::utf16_to_utf8_replacing(
+        std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
 // The system's text for error `code` (a Win32 error or an HRESULT), or its number.

@@ -27,8 +27,7 @@ public:
             *out = static_cast<ICoreWebView2EnvironmentOptions6*>(this);
         else if (IsEqualIID(iid, ICoreWebView2EnvironmentOptions8::iid))
             *out = static_cast<ICoreWebView2EnvironmentOptions8*>(this);
-        else
-            return E_NOINTERFACE;
+        else return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -42,14 +41,20 @@ public:
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return string_out(s_.browser_arguments, value);
     }
-    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { return put(s_.browser_arguments, value); }
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
+        return put(s_.browser_arguments, value);
+    }
     HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return string_out(s_.language, value); }
     HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return put(s_.language, value); }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
         return string_out(s_.target_version, value);
     }
-    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override { return put(s_.target_version, value); }
-    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override { return bool_out(false, allow); }
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
+        return put(s_.target_version, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+        return bool_out(false, allow);
+    }
     HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_AreBrowserExtensionsEnabled(BOOL* value) override {
         return bool_out(s_.browser_extensions, value);
@@ -92,11 +97,13 @@ std::optional<std::string> read_value(const windows_rules::RuntimeRegistration& 
     const std::wstring key = wide(name == "pv" ? std::string(r.key) : windows_rules::client_state_key(r));
     const std::wstring value_name = wide(name);
     DWORD size = 0;
-    if (RegGetValueW(root, key.c_str(), value_name.c_str(), RRF_RT_REG_SZ | view, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(root, key.c_str(), value_name.c_str(), RRF_RT_REG_SZ | view, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
     size = DWORD(value.size() * sizeof(wchar_t));
-    if (RegGetValueW(root, key.c_str(), value_name.c_str(), RRF_RT_REG_SZ | view, nullptr, value.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(root, key.c_str(), value_name.c_str(), RRF_RT_REG_SZ | view, nullptr, value.data(), &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     value.resize(wcsnlen(value.c_str(), value.size()));
     return narrow(value);
@@ -112,23 +119,26 @@ std::string known_folder(REFKNOWNFOLDERID id) {
 
 // The client library's entry point: (whether to check for a running instance, 0 for an installed
 // runtime, user data folder, options, completion).
-using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(bool check_running_instance, int runtime_type,
-                                                              LPCWSTR user_data_folder, IUnknown* options,
-                                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed);
+using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
+    bool check_running_instance, int runtime_type, LPCWSTR user_data_folder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed);
 
 }  // namespace
 
 std::expected<std::pair<std::string, std::wstring>, std::string> find_runtime_client() {
-    const windows_rules::RuntimeFolders folders{known_folder(FOLDERID_ProgramFilesX86), known_folder(FOLDERID_LocalAppData)};
+    const windows_rules::RuntimeFolders folders{known_folder(FOLDERID_ProgramFilesX86),
+                                                known_folder(FOLDERID_LocalAppData)};
     auto client = windows_rules::find_runtime_client(
-        read_value, [](const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; },
+        read_value,
+        [](const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; },
         folders);
     if (!client) return std::unexpected("no web view runtime is installed");
     return std::pair{client->version, wide(client->library)};
 }
 
-std::expected<void, std::string> create_environment(const std::wstring& user_data_folder, const EnvironmentSettings& settings,
-                                                    Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed) {
+std::expected<void, std::string> create_environment(
+    const std::wstring& user_data_folder, const EnvironmentSettings& settings,
+    Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed) {
     auto client = find_runtime_client();
     if (!client) return std::unexpected(client.error());
     // Kept loaded for the life of the process: the environment's objects live in it.
@@ -147,7 +157,8 @@ std::expected<void, std::string> create_environment(const std::wstring& user_dat
             if (SUCCEEDED(hr) && !env) hr = E_NOINTERFACE;
             return completed->Invoke(hr, SUCCEEDED(hr) ? env.get() : nullptr);
         });
-    const HRESULT hr = create(true, 0, user_data_folder.empty() ? nullptr : user_data_folder.c_str(), options.get(), checked.get());
+    const HRESULT hr =
+        create(true, 0, user_data_folder.empty() ? nullptr : user_data_folder.c_str(), options.get(), checked.get());
     if (FAILED(hr)) return std::unexpected("cannot create the web view environment: " + hresult_text(hr));
     return {};
 }

@@ -25,7 +25,8 @@ std::expected<std::pair<std::string, std::wstring>, std::string> find_runtime_cl
 // Asks the installed runtime for an environment with `settings` and `user_data_folder` (empty: the
 // runtime's default); `completed` runs later on this thread. Fails at once when no runtime can be
 // loaded or the runtime refuses the request.
-std::expected<void, std::string> create_environment(const std::wstring& user_data_folder, const EnvironmentSettings& settings,
-                                                    Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed);
+std::expected<void, std::string> create_environment(
+    const std::wstring& user_data_folder, const EnvironmentSettings& settings,
+    Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed);
 
 }  // namespace kelvaro::platform::webview2

@@ -69,8 +69,8 @@ std::expected<HWND, std::string> make_host(HWND parent) {
         return std::unexpected("cannot register the web view's window: " + system_message(GetLastError()));
     RECT r{};
     GetClientRect(parent, &r);
-    HWND host = CreateWindowExW(0, host_class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, r.right, r.bottom, parent,
-                                nullptr, wc.hInstance, nullptr);
+    HWND host = CreateWindowExW(0, host_class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, r.right, r.bottom,
+                                parent, nullptr, wc.hInstance, nullptr);
     if (!host) return std::unexpected("cannot create the web view's window: " + system_message(GetLastError()));
     return host;
 }
@@ -149,7 +149,7 @@ Webview2View::Webview2View(WindowsPlatform& platform, HWND parent, const WebView
       max_message_bytes_(o.max_message_bytes) {}
 
 std::expected<std::unique_ptr<WebView>, std::string> Webview2View::create(WindowsPlatform& platform, HWND parent,
-                                                                         const WebViewOptions& options) {
+                                                                          const WebViewOptions& options) {
     std::unique_ptr<Webview2View> view(new Webview2View(platform, parent, options));
     if (auto started = view->start(options); !started) return std::unexpected(started.error());
     return view;
@@ -165,20 +165,21 @@ std::expected<void, std::string> Webview2View::start(const WebViewOptions& o) {
     EnvironmentSettings settings{wide(o.browser_arguments), wide(o.language), target_runtime_version, false};
     bool done = false;
     HRESULT result = S_OK;
-    auto created = create_environment(
-        wide(o.data_directory), settings,
-        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            [&, alive = alive_](HRESULT hr, ICoreWebView2Environment* environment) {
-                if (!*alive) return S_OK;
-                result = hr;
-                environment_ = Ref<ICoreWebView2Environment>::share(environment);
-                done = true;
-                return S_OK;
-            }));
+    auto created = create_environment(wide(o.data_directory), settings,
+                                      make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                                          [&, alive = alive_](HRESULT hr, ICoreWebView2Environment* environment) {
+                                              if (!*alive) return S_OK;
+                                              result = hr;
+                                              environment_ = Ref<ICoreWebView2Environment>::share(environment);
+                                              done = true;
+                                              return S_OK;
+                                          }));
     if (!created) return std::unexpected(created.error());
-    if (!platform_.pump_until([&] { return done; })) return std::unexpected("the program ended during the web view's creation");
+    if (!platform_.pump_until([&] { return done; }))
+        return std::unexpected("the program ended during the web view's creation");
     if (FAILED(result) || !environment_)
-        return std::unexpected("cannot create the web view environment: " + hresult_text(FAILED(result) ? result : E_POINTER));
+        return std::unexpected("cannot create the web view environment: " +
+                               hresult_text(FAILED(result) ? result : E_POINTER));
 
     done = false;
     HRESULT hr = environment_->CreateCoreWebView2Controller(
@@ -192,7 +193,8 @@ std::expected<void, std::string> Webview2View::start(const WebViewOptions& o) {
                    })
                    .get());
     if (FAILED(hr)) return std::unexpected("cannot create the web view: " + hresult_text(hr));
-    if (!platform_.pump_until([&] { return done; })) return std::unexpected("the program ended during the web view's creation");
+    if (!platform_.pump_until([&] { return done; }))
+        return std::unexpected("the program ended during the web view's creation");
     if (FAILED(result) || !controller_ || FAILED(controller_->get_CoreWebView2(view_.put())) || !view_)
         return std::unexpected("cannot create the web view: " + hresult_text(FAILED(result) ? result : E_POINTER));
     SetWindowLongPtrW(host_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(controller_.get()));
@@ -242,14 +244,14 @@ std::expected<void, std::string> Webview2View::add_scripts(const WebViewOptions&
         bool done = false;
         HRESULT result = S_OK;
         HRESULT hr = view_->AddScriptToExecuteOnDocumentCreated(
-            wide(source).c_str(), make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-                                      [&, alive = alive_](HRESULT hr, LPCWSTR) {
-                                          if (!*alive) return S_OK;
-                                          result = hr;
-                                          done = true;
-                                          return S_OK;
-                                      })
-                                      .get());
+            wide(source).c_str(),
+            make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([&, alive = alive_](
+                                                                                               HRESULT hr, LPCWSTR) {
+                if (!*alive) return S_OK;
+                result = hr;
+                done = true;
+                return S_OK;
+            }).get());
         if (SUCCEEDED(hr) && !platform_.pump_until([&] { return done; }))
             return std::unexpected("the program ended during the web view's creation");
         if (FAILED(hr) || FAILED(result))
@@ -262,20 +264,21 @@ std::expected<void, std::string> Webview2View::add_handlers() {
     EventRegistrationToken token{};
     auto alive = alive_;
     view_->add_WebMessageReceived(
-        make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
-            [this, alive](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                LPWSTR source = nullptr, text = nullptr;
-                if (!*alive || !args || FAILED(args->TryGetWebMessageAsString(&text))) return S_OK;  // not a string
-                std::string message = take_string(text);
-                args->get_Source(&source);
-                std::string url = take_string(source);
-                if (on_message_ && (!max_message_bytes_ || message.size() <= max_message_bytes_))
-                    WindowsPlatform::to_application([alive, handler = on_message_, message = std::move(message), url = std::move(url)] {
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler>([this, alive](
+                                                                      ICoreWebView2*,
+                                                                      ICoreWebView2WebMessageReceivedEventArgs* args) {
+            LPWSTR source = nullptr, text = nullptr;
+            if (!*alive || !args || FAILED(args->TryGetWebMessageAsString(&text))) return S_OK;  // not a string
+            std::string message = take_string(text);
+            args->get_Source(&source);
+            std::string url = take_string(source);
+            if (on_message_ && (!max_message_bytes_ || message.size() <= max_message_bytes_))
+                WindowsPlatform::to_application(
+                    [alive, handler = on_message_, message = std::move(message), url = std::move(url)] {
                         if (*alive) handler(message, url);
                     });
-                return S_OK;
-            })
-            .get(),
+            return S_OK;
+        }).get(),
         &token);
 
     // The schemes: every resource context and, where the runtime can, every request source
@@ -288,7 +291,8 @@ std::expected<void, std::string> Webview2View::add_handlers() {
         if (with_kinds) {
             auto add = reinterpret_cast<AddFilterWithSourceKinds>(
                 (*static_cast<void***>(with_kinds))[slot_AddWebResourceRequestedFilterWithRequestSourceKinds]);
-            hr = add(with_kinds, filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+            hr = add(with_kinds, filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
         } else {
             hr = view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         }
@@ -298,56 +302,62 @@ std::expected<void, std::string> Webview2View::add_handlers() {
         }
     }
     if (with_kinds) static_cast<IUnknown*>(with_kinds)->Release();
-    view_->add_WebResourceRequested(make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-                                        [this, alive](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-                                            if (*alive && args) on_resource_request(args);
-                                            return S_OK;
-                                        })
-                                        .get(),
-                                    &token);
+    view_->add_WebResourceRequested(
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            [this, alive](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                if (*alive && args) on_resource_request(args);
+                return S_OK;
+            })
+            .get(),
+        &token);
 
-    view_->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
-                                      [this, alive](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                          LPWSTR uri = nullptr;
-                                          if (!*alive || !args) return S_OK;
-                                          args->get_Uri(&uri);
-                                          emit({WebViewEventKind::PageLoadStarted, take_string(uri)});
-                                          return S_OK;
-                                      })
-                                      .get(),
-                                  &token);
-    view_->add_ContentLoading(make_handler<ICoreWebView2ContentLoadingEventHandler>(
-                                  [](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) { return S_OK; })
-                                  .get(),
-                              &token);
-    view_->add_NavigationCompleted(make_handler<ICoreWebView2NavigationCompletedEventHandler>(
-                                       [this, alive](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-                                           if (!*alive) return S_OK;
-                                           // The engine may have added windows of its own for the page.
-                                           if (drop_targets_) drop_targets_->register_windows();
-                                           emit({WebViewEventKind::PageLoadFinished, url()});
-                                           return S_OK;
-                                       })
-                                       .get(),
-                                   &token);
+    view_->add_NavigationStarting(
+        make_handler<ICoreWebView2NavigationStartingEventHandler>([this, alive](
+                                                                      ICoreWebView2*,
+                                                                      ICoreWebView2NavigationStartingEventArgs* args) {
+            LPWSTR uri = nullptr;
+            if (!*alive || !args) return S_OK;
+            args->get_Uri(&uri);
+            emit({WebViewEventKind::PageLoadStarted, take_string(uri)});
+            return S_OK;
+        }).get(),
+        &token);
+    view_->add_ContentLoading(
+        make_handler<ICoreWebView2ContentLoadingEventHandler>([](ICoreWebView2*,
+                                                                 ICoreWebView2ContentLoadingEventArgs*) {
+            return S_OK;
+        }).get(),
+        &token);
+    view_->add_NavigationCompleted(
+        make_handler<ICoreWebView2NavigationCompletedEventHandler>([this, alive](
+                                                                       ICoreWebView2*,
+                                                                       ICoreWebView2NavigationCompletedEventArgs*) {
+            if (!*alive) return S_OK;
+            // The engine may have added windows of its own for the page.
+            if (drop_targets_) drop_targets_->register_windows();
+            emit({WebViewEventKind::PageLoadFinished, url()});
+            return S_OK;
+        }).get(),
+        &token);
     // New windows and downloads: the runtime's own behaviour (its window, its download interface).
-    view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
-                                      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*) { return S_OK; })
-                                      .get(),
-                                  &token);
-    view_->add_WindowCloseRequested(make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(
-                                        [this, alive](ICoreWebView2*, IUnknown*) {
-                                            if (!*alive || !host_) return S_OK;
-                                            // The page leaves the view; the window that held it stays.
-                                            platform_.post([this, alive] {
-                                                if (!*alive || !host_) return;
-                                                close_view();
-                                                if (on_event_) on_event_({WebViewEventKind::CloseRequestedByScript});
-                                            });
-                                            return S_OK;
-                                        })
-                                        .get(),
-                                    &token);
+    view_->add_NewWindowRequested(
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler>([](ICoreWebView2*,
+                                                                     ICoreWebView2NewWindowRequestedEventArgs*) {
+            return S_OK;
+        }).get(),
+        &token);
+    view_->add_WindowCloseRequested(
+        make_handler<ICoreWebView2WindowCloseRequestedEventHandler>([this, alive](ICoreWebView2*, IUnknown*) {
+            if (!*alive || !host_) return S_OK;
+            // The page leaves the view; the window that held it stays.
+            platform_.post([this, alive] {
+                if (!*alive || !host_) return;
+                close_view();
+                if (on_event_) on_event_({WebViewEventKind::CloseRequestedByScript});
+            });
+            return S_OK;
+        }).get(),
+        &token);
     return {};
 }
 
@@ -396,10 +406,11 @@ void Webview2View::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         });
     };
     // A request the view no longer wants is answered empty, so that its deferral completes.
-    WindowsPlatform::to_application([alive, handler = it->second, r = std::move(r), respond = std::move(respond)]() mutable {
-        if (*alive) handler(std::move(r), std::move(respond));
-        else respond({});
-    });
+    WindowsPlatform::to_application(
+        [alive, handler = it->second, r = std::move(r), respond = std::move(respond)]() mutable {
+            if (*alive) handler(std::move(r), std::move(respond));
+            else respond({});
+        });
 }
 
 void Webview2View::emit(WebViewEvent event) {
@@ -411,8 +422,9 @@ void Webview2View::emit(WebViewEvent event) {
 
 void Webview2View::evaluate_script(const std::string& script) {
     if (!view_ || !host_) return;
-    view_->ExecuteScript(wide(script).c_str(),
-                         make_handler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; }).get());
+    view_->ExecuteScript(
+        wide(script).c_str(),
+        make_handler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; }).get());
 }
 
 std::string Webview2View::url() const {
@@ -437,7 +449,8 @@ void Webview2View::fit_to_parent() {
     if (controller_) controller_->put_Bounds(RECT{0, 0, r.right, r.bottom});
 }
 
-LRESULT CALLBACK Webview2View::parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK Webview2View::parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                           DWORD_PTR data) {
     auto* self = reinterpret_cast<Webview2View*>(data);
     const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
     if (message == WM_SIZE) self->fit_to_parent();
@@ -482,7 +495,8 @@ private:
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebView>, std::string> WindowsPlatform::create_webview(Window& parent, const WebViewOptions& options) {
+std::expected<std::unique_ptr<WebView>, std::string> WindowsPlatform::create_webview(Window& parent,
+                                                                                     const WebViewOptions& options) {
 #ifdef KELVARO_TEST_HOOKS
     if (skip_webview()) return std::make_unique<AbsentWebView>(options.url);
 #endif

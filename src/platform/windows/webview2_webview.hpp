@@ -40,7 +40,8 @@ private:
     // Main thread: hands an event to the application (see WindowsPlatform::to_application).
     void emit(WebViewEvent event);
     void fit_to_parent();
-    static LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data);
+    static LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                        DWORD_PTR data);
 
     WindowsPlatform& platform_;
     HWND parent_ = nullptr;

@@ -19,8 +19,9 @@ double scale_of(UINT dpi) { return dpi ? double(dpi) / windows_rules::base_dpi :
 // (Windows before 10, or a system that never had it set).
 std::optional<Theme> apps_theme() {
     DWORD light = 0, size = sizeof light;
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+    const LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return light ? Theme::Light : Theme::Dark;
 }
@@ -92,7 +93,8 @@ std::vector<Monitor> WindowsPlatform::monitors() {
 
 std::expected<Point, std::string> WindowsPlatform::cursor_position() {
     POINT p{};
-    if (!GetCursorPos(&p)) return std::unexpected("cannot read the pointer's position: " + system_message(GetLastError()));
+    if (!GetCursorPos(&p))
+        return std::unexpected("cannot read the pointer's position: " + system_message(GetLastError()));
     return Point{int(p.x), int(p.y)};
 }
 

@@ -26,7 +26,8 @@ public:
         const UINT flags = (modifiers & (MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN)) | MOD_NOREPEAT;
         if (!RegisterHotKey(window_, int(id), flags, virtual_key)) {
             const DWORD error = GetLastError();
-            if (error == ERROR_HOTKEY_ALREADY_REGISTERED) return std::unexpected(HotKeyError{HotKeyError::Kind::AlreadyRegistered, int(error), {}});
+            if (error == ERROR_HOTKEY_ALREADY_REGISTERED)
+                return std::unexpected(HotKeyError{HotKeyError::Kind::AlreadyRegistered, int(error), {}});
             return std::unexpected(system_failure(error));
         }
         registered_[id] = virtual_key;
@@ -42,7 +43,9 @@ public:
         return {};
     }
 
-    void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override { on_press_ = std::move(on_press); }
+    void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override {
+        on_press_ = std::move(on_press);
+    }
 
     bool is_key_down(std::uint32_t virtual_key) override {
         // The high bit is the key's state now; the low one only says it went down since the last read.
@@ -51,7 +54,8 @@ public:
 
 private:
     static HotKeyError system_failure(DWORD error) {
-        return {HotKeyError::Kind::System, int(error), system_error_text(error).value_or("Unknown error " + std::to_string(error))};
+        return {HotKeyError::Kind::System, int(error),
+                system_error_text(error).value_or("Unknown error " + std::to_string(error))};
     }
 
     // The window that receives WM_HOTKEY, made on the first registration's thread.
@@ -62,9 +66,11 @@ private:
         wc.lpfnWndProc = window_proc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = hotkey_window_class;
-        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return std::unexpected(system_failure(GetLastError()));
+        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return std::unexpected(system_failure(GetLastError()));
         // Message-only: never shown, never in the way of the desktop, yet a window of this thread.
-        window_ = CreateWindowExW(0, hotkey_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        window_ =
+            CreateWindowExW(0, hotkey_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
         if (!window_) return std::unexpected(system_failure(GetLastError()));
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         return {};

@@ -32,7 +32,8 @@ HBITMAP menu_bitmap(const IconImage& image) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<Win32Menu>, std::string> Win32Menu::create(const std::vector<MenuItemOptions>& entries, Form form) {
+std::expected<std::shared_ptr<Win32Menu>, std::string> Win32Menu::create(const std::vector<MenuItemOptions>& entries,
+                                                                         Form form) {
     auto plan = windows_rules::plan_menu(entries);
     if (!plan) return std::unexpected(std::move(plan.error()));
     std::shared_ptr<Win32Menu> menu(new Win32Menu);
@@ -119,7 +120,8 @@ unsigned track_popup_menu(HWND owner, HMENU menu, int x, int y) {
     // Without the foreground the menu would not close when the user clicks elsewhere.
     SetForegroundWindow(owner);
     const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-    const BOOL command = TrackPopupMenuEx(menu, align | TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, owner, nullptr);
+    const BOOL command =
+        TrackPopupMenuEx(menu, align | TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, owner, nullptr);
     PostMessageW(owner, WM_NULL, 0, 0);  // lets the next click outside close a later menu at once
     return unsigned(command);
 }

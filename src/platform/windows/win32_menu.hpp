@@ -14,7 +14,8 @@ class Win32Menu {
 public:
     enum class Form { Popup, Bar };
     // Fails, making nothing, for what menu_plan refuses or when Windows cannot make the menu.
-    static std::expected<std::shared_ptr<Win32Menu>, std::string> create(const std::vector<MenuItemOptions>& entries, Form form);
+    static std::expected<std::shared_ptr<Win32Menu>, std::string> create(const std::vector<MenuItemOptions>& entries,
+                                                                         Form form);
     ~Win32Menu();
     Win32Menu(const Win32Menu&) = delete;
     Win32Menu& operator=(const Win32Menu&) = delete;

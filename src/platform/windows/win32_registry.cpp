@@ -28,8 +28,9 @@ public:
     RegistryResult<void> set_value(std::string_view name, const RegistryValue& value) override {
         if (value.data.size() > 0xFFFFFFFFu) return std::unexpected(SystemErrorCode(ERROR_INVALID_PARAMETER));
         const std::wstring value_name = wide(name);
-        const LSTATUS status = RegSetValueExW(key_, value_name.c_str(), 0, value.type,
-                                              reinterpret_cast<const BYTE*>(value.data.data()), DWORD(value.data.size()));
+        const LSTATUS status =
+            RegSetValueExW(key_, value_name.c_str(), 0, value.type, reinterpret_cast<const BYTE*>(value.data.data()),
+                           DWORD(value.data.size()));
         if (status != ERROR_SUCCESS) return std::unexpected(SystemErrorCode(status));
         return {};
     }
@@ -41,7 +42,8 @@ public:
         for (;;) {
             DWORD type = 0;
             DWORD size = DWORD(data.size());
-            const LSTATUS status = RegQueryValueExW(key_, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+            const LSTATUS status =
+                RegQueryValueExW(key_, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
             if (status == ERROR_MORE_DATA) {
                 data.resize(std::max<std::size_t>(size, data.size() * 2));
                 continue;
@@ -94,12 +96,14 @@ public:
 
 std::optional<std::string> system_error_text(unsigned long code) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     if (length == 0 || !text) return std::nullopt;
     std::wstring message(text, length);
     LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) message.pop_back();
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
     if (message.empty()) return std::nullopt;
     return narrow(message);
 }

@@ -78,7 +78,8 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> Win32Tray::create(const Tr
         if (!made) return std::unexpected(std::move(made.error()));
         menu = std::move(*made);
     }
-    if (!register_class()) return std::unexpected("cannot register the tray icon's window: " + system_message(GetLastError()));
+    if (!register_class())
+        return std::unexpected("cannot register the tray icon's window: " + system_message(GetLastError()));
     const SIZE size = small_icon_size();
     HICON icon = icon_of(options.image, size.cx, size.cy);
     if (!icon) return std::unexpected("cannot make the tray icon's image: " + system_message(GetLastError()));
@@ -285,7 +286,8 @@ std::optional<Rect> Win32Tray::icon_rect() const {
     return Rect{{double(r.left), double(r.top)}, double(r.right - r.left), double(r.bottom - r.top)};
 }
 
-std::expected<std::unique_ptr<TrayIcon>, std::string> WindowsPlatform::create_tray_icon(const TrayIconOptions& options) {
+std::expected<std::unique_ptr<TrayIcon>, std::string> WindowsPlatform::create_tray_icon(
+    const TrayIconOptions& options) {
     return Win32Tray::create(options);
 }
 

@@ -32,7 +32,8 @@ Win32Window::Win32Window(const WindowOptions& options, WindowEventHandler on_eve
 
 std::expected<std::unique_ptr<Window>, std::string> Win32Window::create(const WindowOptions& options,
                                                                         WindowEventHandler on_event) {
-    if (!register_class()) return std::unexpected("cannot register the window class: " + system_message(GetLastError()));
+    if (!register_class())
+        return std::unexpected("cannot register the window class: " + system_message(GetLastError()));
     std::unique_ptr<Win32Window> w(new Win32Window(options, std::move(on_event)));
 
     w->style_ = options.decorations ? WS_OVERLAPPEDWINDOW : WS_POPUP;
@@ -44,8 +45,8 @@ std::expected<std::unique_ptr<Window>, std::string> Win32Window::create(const Wi
 
     // Made hidden first: its size depends on the DPI of the monitor it lands on.
     HWND hwnd = CreateWindowExW(w->ex_style_, window_class, wide(options.title).c_str(), w->style_, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return std::unexpected(system_message(GetLastError()));
     w->hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
@@ -57,7 +58,8 @@ std::expected<std::unique_ptr<Window>, std::string> Win32Window::create(const Wi
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const windows_rules::PixelRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+    const windows_rules::PixelRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right,
+                                        monitor.rcWork.bottom};
     windows_rules::PixelRect place = windows_rules::centred(work, outer.cx, outer.cy);
     if (!options.center && options.x && options.y) {
         const int x = windows_rules::to_physical(*options.x, dpi), y = windows_rules::to_physical(*options.y, dpi);
@@ -112,9 +114,7 @@ void Win32Window::emit(const WindowEvent& event) {
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     HWND hwnd = hwnd_;
     switch (message) {
-        case WM_CLOSE:
-            emit({WindowEventKind::CloseRequested});
-            return 0;  // the window stays until `destroy`
+        case WM_CLOSE: emit({WindowEventKind::CloseRequested}); return 0;  // the window stays until `destroy`
         case WM_DESTROY:
             detach_menu_bar();
             hwnd_ = nullptr;
@@ -213,4 +213,4 @@ void Win32Window::destroy() {
     DestroyWindow(hwnd_);
 }
 
-}  // namespace windows_backend
+}  // namespace kelvaro::platform::windows_backend

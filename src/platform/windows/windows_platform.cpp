@@ -53,7 +53,8 @@ std::expected<void, std::string> WindowsPlatform::init_event_loop() {
     wc.lpszClassName = message_window_class;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return std::unexpected("cannot register the message window: " + system_message(GetLastError()));
-    message_window_ = CreateWindowExW(0, message_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    message_window_ =
+        CreateWindowExW(0, message_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     if (!message_window_) return std::unexpected("cannot create the message window: " + system_message(GetLastError()));
     SetWindowLongPtrW(message_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return {};
@@ -90,8 +91,7 @@ void WindowsPlatform::quit() {
     if (GetCurrentThreadId() == main_thread_) {
         EndMenu();  // an open menu's loop would not end on WM_QUIT under Wine
         PostQuitMessage(0);
-    }
-    else if (message_window_) PostMessageW(message_window_, wm_quit_loop, 0, 0);
+    } else if (message_window_) PostMessageW(message_window_, wm_quit_loop, 0, 0);
 }
 
 void WindowsPlatform::post(Task task) {
@@ -160,7 +160,7 @@ bool WindowsPlatform::pump_until(const std::function<bool()>& done) {
 }
 
 std::expected<std::unique_ptr<Window>, std::string> WindowsPlatform::create_window(const WindowOptions& options,
-                                                                                  WindowEventHandler on_event) {
+                                                                                   WindowEventHandler on_event) {
     return Win32Window::create(options, std::move(on_event));
 }
 

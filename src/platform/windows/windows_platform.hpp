@@ -23,21 +23,23 @@ public:
     bool is_running() const override { return running_; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
-    std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;  // win32_tray.cpp
-    std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu, const MenuPopup& where,
+    std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(
+        const TrayIconOptions& options) override;  // win32_tray.cpp
+    std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                const MenuPopup& where,
                                                 MenuChoiceHandler on_choice) override;  // win32_popup_menu.cpp
     std::string_view os_name() const override { return "windows"; }
     CustomSchemeForm custom_scheme_form() const override { return CustomSchemeForm::HttpHost; }
-    bool probe_webview_runtime() override;                                       // runtime.cpp
+    bool probe_webview_runtime() override;                                          // runtime.cpp
     void show_missing_runtime_notice(const MissingRuntimeNotice& notice) override;  // notice.cpp
     std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window& parent,
                                                                         const WebViewOptions& options) override;
-    std::optional<std::string> local_app_data_folder() override;  // system.cpp
-    std::string user_ui_language() override;                      // system.cpp
+    std::optional<std::string> local_app_data_folder() override;                      // system.cpp
+    std::string user_ui_language() override;                                          // system.cpp
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;  // system.cpp
-    std::vector<Monitor> monitors() override;                                  // win32_geometry.cpp
-    std::expected<Point, std::string> cursor_position() override;              // win32_geometry.cpp
-    std::optional<std::string> known_folder(KnownFolder folder) override;      // known_folders.cpp
+    std::vector<Monitor> monitors() override;                                         // win32_geometry.cpp
+    std::expected<Point, std::string> cursor_position() override;                     // win32_geometry.cpp
+    std::optional<std::string> known_folder(KnownFolder folder) override;             // known_folders.cpp
     SchemeRegistry& scheme_registry() override { return *scheme_registry_; }
     Notifications& notifications() override { return *notifications_; }
     HotKeys& hotkeys() override { return *hotkeys_; }
@@ -67,9 +69,9 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> quitting_{false};
     std::mutex mutex_;
-    std::deque<Task> tasks_;    // guarded by mutex_
-    bool wake_pending_ = false;  // guarded by mutex_: a wake-up message is on its way
-    int holding_tasks_ = 0;         // main thread: pump_until levels running
+    std::deque<Task> tasks_;            // guarded by mutex_
+    bool wake_pending_ = false;         // guarded by mutex_: a wake-up message is on its way
+    int holding_tasks_ = 0;             // main thread: pump_until levels running
     bool woken_while_holding_ = false;  // main thread: a wake-up arrived while tasks were held
     std::unique_ptr<SchemeRegistry> scheme_registry_;
     std::unique_ptr<Notifications> notifications_;

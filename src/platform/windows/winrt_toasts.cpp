@@ -15,7 +15,8 @@ using namespace winrt_abi;
 
 // The identity under which a development build's toasts appear: the system's own shell, which
 // every desktop has registered.
-constexpr wchar_t system_identity[] = L"{1AC14E77-02E7-4E5D-B744-2EB1AE5198B7}\\WindowsPowerShell\\v1.0\\powershell.exe";
+constexpr wchar_t system_identity[] =
+    L"{1AC14E77-02E7-4E5D-B744-2EB1AE5198B7}\\WindowsPowerShell\\v1.0\\powershell.exe";
 
 // An owned interface pointer.
 template <typename Slots>
@@ -92,40 +93,46 @@ public:
         {
             HString name(xml_document_class);
             if (!name.get()) return std::unexpected(failure("creating a string", E_OUTOFMEMORY));
-            const HRESULT hr = activate([&] {
-                return RoActivateInstance(name.get(), reinterpret_cast<IInspectable**>(instance.put()));
-            });
+            const HRESULT hr = activate(
+                [&] { return RoActivateInstance(name.get(), reinterpret_cast<IInspectable**>(instance.put())); });
             if (FAILED(hr)) return std::unexpected(failure("activating the XML document", hr));
         }
         Ref<XmlDocumentIOSlots> loader;
-        if (HRESULT hr = instance.unknown().QueryInterface(instance.get(), iid_xml_document_io, loader.put_void()); FAILED(hr))
+        if (HRESULT hr = instance.unknown().QueryInterface(instance.get(), iid_xml_document_io, loader.put_void());
+            FAILED(hr))
             return std::unexpected(failure("reading the XML document", hr));
         const std::wstring text = wide(toast);
         HString xml(text);
         if (!xml.valid(text)) return std::unexpected(failure("creating a string", E_OUTOFMEMORY));
-        if (HRESULT hr = (*loader).LoadXml(loader.get(), xml.get()); FAILED(hr)) return std::unexpected(failure("loading the toast XML", hr));
+        if (HRESULT hr = (*loader).LoadXml(loader.get(), xml.get()); FAILED(hr))
+            return std::unexpected(failure("loading the toast XML", hr));
         Ref<XmlDocumentSlots> document;
-        if (HRESULT hr = instance.unknown().QueryInterface(instance.get(), iid_xml_document, document.put_void()); FAILED(hr))
+        if (HRESULT hr = instance.unknown().QueryInterface(instance.get(), iid_xml_document, document.put_void());
+            FAILED(hr))
             return std::unexpected(failure("reading the XML document", hr));
 
         // The toast made from it.
         Ref<ToastNotificationFactorySlots> factory;
-        if (HRESULT hr = get_factory(toast_notification_class, iid_toast_notification_factory, factory.put_void()); FAILED(hr))
+        if (HRESULT hr = get_factory(toast_notification_class, iid_toast_notification_factory, factory.put_void());
+            FAILED(hr))
             return std::unexpected(failure("activating the toast notification factory", hr));
         Ref<ToastNotificationSlots> notification;
-        if (HRESULT hr = (*factory).CreateToastNotification(factory.get(), document.get(), notification.put()); FAILED(hr))
+        if (HRESULT hr = (*factory).CreateToastNotification(factory.get(), document.get(), notification.put());
+            FAILED(hr))
             return std::unexpected(failure("creating the toast", hr));
 
         // Shown by a notifier of the program's identity.
         Ref<ToastNotificationManagerStaticsSlots> manager;
-        if (HRESULT hr = get_factory(toast_notification_manager_class, iid_toast_notification_manager_statics, manager.put_void());
+        if (HRESULT hr = get_factory(toast_notification_manager_class, iid_toast_notification_manager_statics,
+                                     manager.put_void());
             FAILED(hr))
             return std::unexpected(failure("activating the toast notification manager", hr));
         const std::wstring identity = record.identity ? wide(*record.identity) : std::wstring(system_identity);
         HString application_id(identity);
         if (!application_id.valid(identity)) return std::unexpected(failure("creating a string", E_OUTOFMEMORY));
         Ref<ToastNotifierSlots> notifier;
-        if (HRESULT hr = (*manager).CreateToastNotifierWithId(manager.get(), application_id.get(), notifier.put()); FAILED(hr))
+        if (HRESULT hr = (*manager).CreateToastNotifierWithId(manager.get(), application_id.get(), notifier.put());
+            FAILED(hr))
             return std::unexpected(failure("creating the toast notifier", hr));
         if (HRESULT hr = (*notifier).Show(notifier.get(), notification.get()); FAILED(hr))
             return std::unexpected(failure("showing the toast", hr));

@@ -8,16 +8,30 @@ namespace kelvaro::platform::windows_rules {
 namespace {
 
 std::optional<std::string> key_text(const std::string& key) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> named{{
-        {"Space", "Space"}, {"Enter", "Enter"}, {"Tab", "Tab"}, {"Escape", "Esc"}, {"Backspace", "Backspace"},
-        {"Delete", "Del"}, {"Insert", "Ins"}, {"Home", "Home"}, {"End", "End"}, {"PageUp", "PgUp"},
-        {"PageDown", "PgDn"}, {"Up", "Up"}, {"Down", "Down"}, {"Left", "Left"}, {"Right", "Right"},
-        {"Plus", "+"}, {"Minus", "-"}}};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> named{{{"Space", "Space"},
+                                                                                          {"Enter", "Enter"},
+                                                                                          {"Tab", "Tab"},
+                                                                                          {"Escape", "Esc"},
+                                                                                          {"Backspace", "Backspace"},
+                                                                                          {"Delete", "Del"},
+                                                                                          {"Insert", "Ins"},
+                                                                                          {"Home", "Home"},
+                                                                                          {"End", "End"},
+                                                                                          {"PageUp", "PgUp"},
+                                                                                          {"PageDown", "PgDn"},
+                                                                                          {"Up", "Up"},
+                                                                                          {"Down", "Down"},
+                                                                                          {"Left", "Left"},
+                                                                                          {"Right", "Right"},
+                                                                                          {"Plus", "+"},
+                                                                                          {"Minus", "-"}}};
     for (const auto& [name, text] : named)
         if (key == name) return std::string(text);
     if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) return key;
     if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
-        const int n = key.size() == 2 ? key[1] - '0' : key[2] >= '0' && key[2] <= '9' ? (key[1] - '0') * 10 + key[2] - '0' : 0;
+        const int n = key.size() == 2                  ? key[1] - '0'
+                      : key[2] >= '0' && key[2] <= '9' ? (key[1] - '0') * 10 + key[2] - '0'
+                                                       : 0;
         if (n >= 1 && n <= 24) return key;
     }
     return std::nullopt;
@@ -40,11 +54,14 @@ struct Planner {
             item.label = literal_menu_text(e.text);
             if (e.accelerator) {
                 auto text = accelerator_text(*e.accelerator);
-                if (!text) return std::unexpected("the key `" + e.accelerator->key + "` of menu item `" + e.id + "` is unknown");
+                if (!text)
+                    return std::unexpected("the key `" + e.accelerator->key + "` of menu item `" + e.id +
+                                           "` is unknown");
                 item.label += '\t' + *text;
             }
             if (e.icon) {
-                if (icon_image_error(*e.icon)) return std::unexpected("the icon of menu item `" + e.id + "` does not fit its size");
+                if (icon_image_error(*e.icon))
+                    return std::unexpected("the icon of menu item `" + e.id + "` does not fit its size");
                 if (e.kind == MenuItemKind::Icon) item.icon = &*e.icon;
             }
             if (e.kind == MenuItemKind::Submenu) {
@@ -99,7 +116,8 @@ std::expected<MenuPlan, std::string> plan_menu(const std::vector<MenuItemOptions
     return std::move(planner.plan);
 }
 
-std::vector<std::uint8_t> bgra_pixels(const IconImage& image, std::uint32_t width, std::uint32_t height, bool premultiply) {
+std::vector<std::uint8_t> bgra_pixels(const IconImage& image, std::uint32_t width, std::uint32_t height,
+                                      bool premultiply) {
     std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
     for (std::uint32_t y = 0; y < height; ++y) {
         // The source rows and columns this pixel covers (at least one of each).

@@ -15,7 +15,7 @@ struct Properties {
     std::uint8_t bidi_class;    // BidiClass
     std::uint8_t joining_type;  // JoiningType
     std::uint8_t combining_class;
-    std::uint8_t flags;         // Flag bits
+    std::uint8_t flags;  // Flag bits
 };
 
 // The code points that replace one: sequence_code_points[offset, offset + length).

@@ -14,9 +14,8 @@ constexpr unsigned bit(BidiClass c) { return 1u << unsigned(c); }
 constexpr unsigned l_mask = bit(BidiClass::L);
 constexpr unsigned r_al_mask = bit(BidiClass::R) | bit(BidiClass::AL);
 constexpr unsigned rtl_label_mask = r_al_mask | bit(BidiClass::AN);
-constexpr unsigned common_mask = bit(BidiClass::EN) | bit(BidiClass::ES) | bit(BidiClass::CS) |
-                                 bit(BidiClass::ET) | bit(BidiClass::ON) | bit(BidiClass::BN) |
-                                 bit(BidiClass::NSM);
+constexpr unsigned common_mask = bit(BidiClass::EN) | bit(BidiClass::ES) | bit(BidiClass::CS) | bit(BidiClass::ET) |
+                                 bit(BidiClass::ON) | bit(BidiClass::BN) | bit(BidiClass::NSM);
 
 struct BidiState {
     bool bidi_domain = false;  // some label holds R, AL or AN
@@ -62,11 +61,13 @@ bool joiners_ok(std::u32string_view label) {
         // (Joining_Type:{L,D})(Joining_Type:T)* ZWNJ (Joining_Type:T)*(Joining_Type:{R,D})
         std::size_t j = i;
         JoiningType type = JoiningType::T;
-        while (j > 0 && (type = joining_type(label[--j])) == JoiningType::T) {}
+        while (j > 0 && (type = joining_type(label[--j])) == JoiningType::T) {
+        }
         if (type != JoiningType::L && type != JoiningType::D) return false;
         j = i + 1;
         type = JoiningType::T;
-        while (j < label.size() && (type = joining_type(label[j++])) == JoiningType::T) {}
+        while (j < label.size() && (type = joining_type(label[j++])) == JoiningType::T) {
+        }
         if (type != JoiningType::R && type != JoiningType::D) return false;
     }
     return true;

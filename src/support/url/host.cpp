@@ -97,9 +97,7 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
     std::size_t piece = 0;
     std::optional<std::size_t> compress;
     std::size_t p = 0;
-    const auto at = [&](std::size_t i) {
-        return i < input.size() ? static_cast<unsigned char>(input[i]) : eof;
-    };
+    const auto at = [&](std::size_t i) { return i < input.size() ? static_cast<unsigned char>(input[i]) : eof; };
 
     if (at(p) == ':') {
         if (at(p + 1) != ':') return std::nullopt;

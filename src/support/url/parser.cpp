@@ -58,9 +58,7 @@ bool is_windows_drive_letter(std::string_view s) {
     return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
 }
 
-bool is_normalized_windows_drive_letter(std::string_view s) {
-    return is_windows_drive_letter(s) && s[1] == ':';
-}
+bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
 
 bool starts_with_windows_drive_letter(std::string_view s) {
     if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
@@ -88,12 +86,12 @@ std::string prepare_input(std::string_view input) {
 }  // namespace
 
 class Parser {
-  public:
+public:
     Parser(std::string_view input, const Url* base) : input_(prepare_input(input)), base_(base) {}
 
     std::expected<Url, UrlError> run();
 
-  private:
+private:
     void set_scheme(std::string scheme) {
         url_.scheme_ = std::move(scheme);
         special_ = is_special_scheme(url_.scheme_);
@@ -389,8 +387,7 @@ std::expected<Url, UrlError> Parser::run() {
                         url_.host_kind_ = base_->host_kind_;
                         url_.host_ = base_->host_;
                         const std::string_view drive = first_segment(*base_);
-                        if (!starts_with_windows_drive_letter(rest) &&
-                            is_normalized_windows_drive_letter(drive)) {
+                        if (!starts_with_windows_drive_letter(rest) && is_normalized_windows_drive_letter(drive)) {
                             append_segment(drive);
                         }
                     }

@@ -15,8 +15,8 @@ constexpr std::array<std::uint8_t, 256> make_table() {
         const bool query = c0 || b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
         const bool special_query = query || b == '\'';
         const bool path = query || b == '?' || b == '^' || b == '`' || b == '{' || b == '}';
-        const bool userinfo = path || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' ||
-                              (b >= '[' && b <= '^') || b == '|';
+        const bool userinfo =
+            path || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || (b >= '[' && b <= '^') || b == '|';
         const bool component = userinfo || (b >= '$' && b <= '&') || b == '+' || b == ',';
         std::uint8_t mask = 0;
         if (c0) mask |= bit(EncodeSet::c0_control);
@@ -52,8 +52,7 @@ std::string percent_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-            hex_value(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
             out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
         } else {

@@ -24,22 +24,14 @@ bool has_tuple_origin(std::string_view scheme) {
 
 std::string_view message(UrlError error) {
     switch (error) {
-        case UrlError::missing_scheme_non_relative_url:
-            return "relative URL without a base";
-        case UrlError::host_missing:
-            return "missing host";
-        case UrlError::port_out_of_range:
-            return "port out of range";
-        case UrlError::port_invalid:
-            return "invalid port";
-        case UrlError::ipv6_invalid:
-            return "invalid IPv6 address";
-        case UrlError::ipv4_invalid:
-            return "invalid IPv4 address";
-        case UrlError::host_invalid_code_point:
-            return "forbidden code point in host";
-        case UrlError::domain_to_ascii:
-            return "invalid domain";
+        case UrlError::missing_scheme_non_relative_url: return "relative URL without a base";
+        case UrlError::host_missing: return "missing host";
+        case UrlError::port_out_of_range: return "port out of range";
+        case UrlError::port_invalid: return "invalid port";
+        case UrlError::ipv6_invalid: return "invalid IPv6 address";
+        case UrlError::ipv4_invalid: return "invalid IPv4 address";
+        case UrlError::host_invalid_code_point: return "forbidden code point in host";
+        case UrlError::domain_to_ascii: return "invalid domain";
     }
     return "invalid URL";
 }

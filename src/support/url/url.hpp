@@ -33,7 +33,7 @@ class Parser;
 }
 
 class Url {
-  public:
+public:
     // The URL API's getters, as a page script reads them.
     [[nodiscard]] std::string href() const;
     [[nodiscard]] std::string origin() const;    // "null" for an opaque origin
@@ -57,7 +57,7 @@ class Url {
 
     friend bool operator==(const Url& a, const Url& b) = default;
 
-  private:
+private:
     friend class detail::Parser;
     Url() = default;
 

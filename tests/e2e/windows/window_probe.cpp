@@ -72,7 +72,9 @@ public:
         FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
         return SHCreateStdEnumFmtEtc(1, &format, out);
     }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
     HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
@@ -171,7 +173,8 @@ int drag(HWND window, const std::vector<std::string>& paths, bool back_out) {
 }  // namespace
 
 int main() {
-    const auto args = kelvaro::platform::windows_rules::split_command_line(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+    const auto args =
+        kelvaro::platform::windows_rules::split_command_line(reinterpret_cast<const char16_t*>(GetCommandLineW()));
     if (args.size() >= 4 && (args[1] == "--drag" || args[1] == "--drag-out")) {
         const std::u16string wanted = kelvaro::support::utf8_to_utf16(args[2]);
         HWND hwnd = FindWindowW(L"KelvaroWindow", reinterpret_cast<const wchar_t*>(wanted.c_str()));
@@ -216,9 +219,10 @@ int main() {
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 
     const RECT& w = monitor.rcWork;
-    std::printf("{\"found\":true,\"title\":\"%s\",\"client\":[%ld,%ld],\"outer\":[%ld,%ld,%ld,%ld],"
-                "\"work\":[%ld,%ld,%ld,%ld],\"dpi\":%u,\"smallest_client\":[%ld,%ld]}\n",
-                kelvaro::support::utf16_to_utf8_replacing(title16).c_str(), client.right, client.bottom, outer.left,
-                outer.top, outer.right, outer.bottom, w.left, w.top, w.right, w.bottom, dpi, smallest.right, smallest.bottom);
+    std::printf(
+        "{\"found\":true,\"title\":\"%s\",\"client\":[%ld,%ld],\"outer\":[%ld,%ld,%ld,%ld],"
+        "\"work\":[%ld,%ld,%ld,%ld],\"dpi\":%u,\"smallest_client\":[%ld,%ld]}\n",
+        kelvaro::support::utf16_to_utf8_replacing(title16).c_str(), client.right, client.bottom, outer.left, outer.top,
+        outer.right, outer.bottom, w.left, w.top, w.right, w.bottom, dpi, smallest.right, smallest.bottom);
     return 0;
 }

@@ -111,16 +111,19 @@ void later(std::function<void()> work) {
 
 #define STANDIN_STUB(slot, name, params) \
     HRESULT STDMETHODCALLTYPE name params override { return E_NOTIMPL; }
-#define STANDIN_STUBS(Name) \
-    struct Name##Stubs : Name { KELVARO_##Name##_METHODS(STANDIN_STUB) };
+#define STANDIN_STUBS(Name)                    \
+    struct Name##Stubs : Name {                \
+        KELVARO_##Name##_METHODS(STANDIN_STUB) \
+    };
 
 // Chains: every level's stubs, so that the most derived one has them all.
 struct ICoreWebView2SettingsChainStubs : ICoreWebView2Settings9 {
     KELVARO_ICoreWebView2Settings_METHODS(STANDIN_STUB) KELVARO_ICoreWebView2Settings2_METHODS(STANDIN_STUB)
-    KELVARO_ICoreWebView2Settings3_METHODS(STANDIN_STUB) KELVARO_ICoreWebView2Settings4_METHODS(STANDIN_STUB)
-    KELVARO_ICoreWebView2Settings5_METHODS(STANDIN_STUB) KELVARO_ICoreWebView2Settings6_METHODS(STANDIN_STUB)
-    KELVARO_ICoreWebView2Settings7_METHODS(STANDIN_STUB) KELVARO_ICoreWebView2Settings8_METHODS(STANDIN_STUB)
-    KELVARO_ICoreWebView2Settings9_METHODS(STANDIN_STUB)
+        KELVARO_ICoreWebView2Settings3_METHODS(STANDIN_STUB) KELVARO_ICoreWebView2Settings4_METHODS(STANDIN_STUB)
+            KELVARO_ICoreWebView2Settings5_METHODS(STANDIN_STUB) KELVARO_ICoreWebView2Settings6_METHODS(STANDIN_STUB)
+                KELVARO_ICoreWebView2Settings7_METHODS(STANDIN_STUB)
+                    KELVARO_ICoreWebView2Settings8_METHODS(STANDIN_STUB)
+                        KELVARO_ICoreWebView2Settings9_METHODS(STANDIN_STUB)
 };
 STANDIN_STUBS(ICoreWebView2)
 STANDIN_STUBS(ICoreWebView2Controller)
@@ -189,38 +192,59 @@ IStream* make_stream(const std::string& data) {
 
 struct Settings final : Com<ICoreWebView2SettingsChainStubs> {
     Settings()
-        : Com({ICoreWebView2Settings::iid, ICoreWebView2Settings2::iid, ICoreWebView2Settings3::iid, ICoreWebView2Settings4::iid,
-               ICoreWebView2Settings5::iid, ICoreWebView2Settings6::iid, ICoreWebView2Settings7::iid, ICoreWebView2Settings8::iid,
-               ICoreWebView2Settings9::iid}) {}
+        : Com({ICoreWebView2Settings::iid, ICoreWebView2Settings2::iid, ICoreWebView2Settings3::iid,
+               ICoreWebView2Settings4::iid, ICoreWebView2Settings5::iid, ICoreWebView2Settings6::iid,
+               ICoreWebView2Settings7::iid, ICoreWebView2Settings8::iid, ICoreWebView2Settings9::iid}) {}
     static HRESULT put(const char* name, BOOL value) {
         record({"setting", name, value ? "1" : "0"});
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL v) override { return put("IsScriptEnabled", v); }
     HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { return put("IsWebMessageEnabled", v); }
-    HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL v) override { return put("AreDefaultScriptDialogsEnabled", v); }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL v) override {
+        return put("AreDefaultScriptDialogsEnabled", v);
+    }
     HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override { return put("IsStatusBarEnabled", v); }
     HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { return put("AreDevToolsEnabled", v); }
-    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL v) override { return put("AreDefaultContextMenusEnabled", v); }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL v) override {
+        return put("AreDefaultContextMenusEnabled", v);
+    }
     HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { return put("AreHostObjectsAllowed", v); }
     HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override { return put("IsZoomControlEnabled", v); }
-    HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL v) override { return put("IsBuiltInErrorPageEnabled", v); }
+    HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL v) override {
+        return put("IsBuiltInErrorPageEnabled", v);
+    }
     HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR v) override {
         record({"setting", "UserAgent", utf8(v)});
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override { return put("AreBrowserAcceleratorKeysEnabled", v); }
-    HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL v) override { return put("IsPasswordAutosaveEnabled", v); }
-    HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL v) override { return put("IsGeneralAutofillEnabled", v); }
+    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override {
+        return put("AreBrowserAcceleratorKeysEnabled", v);
+    }
+    HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL v) override {
+        return put("IsPasswordAutosaveEnabled", v);
+    }
+    HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL v) override {
+        return put("IsGeneralAutofillEnabled", v);
+    }
     HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL v) override { return put("IsPinchZoomEnabled", v); }
-    HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL v) override { return put("IsSwipeNavigationEnabled", v); }
-    HRESULT STDMETHODCALLTYPE put_IsReputationCheckingRequired(BOOL v) override { return put("IsReputationCheckingRequired", v); }
-    HRESULT STDMETHODCALLTYPE put_IsNonClientRegionSupportEnabled(BOOL v) override { return put("IsNonClientRegionSupportEnabled", v); }
+    HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL v) override {
+        return put("IsSwipeNavigationEnabled", v);
+    }
+    HRESULT STDMETHODCALLTYPE put_IsReputationCheckingRequired(BOOL v) override {
+        return put("IsReputationCheckingRequired", v);
+    }
+    HRESULT STDMETHODCALLTYPE put_IsNonClientRegionSupportEnabled(BOOL v) override {
+        return put("IsNonClientRegionSupportEnabled", v);
+    }
 };
 
 struct Response final : Com<ICoreWebView2WebResourceResponseStubs> {
     Response(IStream* content, int status, LPCWSTR reason, LPCWSTR headers)
-        : Com({ICoreWebView2WebResourceResponse::iid}), body(read_stream(content)), status(status), reason(utf8(reason)),
+        : Com({ICoreWebView2WebResourceResponse::iid}),
+          body(read_stream(content)),
+          status(status),
+          reason(utf8(reason)),
           headers(utf8(headers)) {}
     std::string body;
     int status;
@@ -334,7 +358,8 @@ HRESULT Deferral::Complete() {
 }
 
 struct MessageArgs final : Com<ICoreWebView2WebMessageReceivedEventArgsStubs> {
-    MessageArgs(std::string s, std::string t) : Com({ICoreWebView2WebMessageReceivedEventArgs::iid}), source(std::move(s)), text(std::move(t)) {}
+    MessageArgs(std::string s, std::string t)
+        : Com({ICoreWebView2WebMessageReceivedEventArgs::iid}), source(std::move(s)), text(std::move(t)) {}
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override {
         *v = co_copy(wide(source));
         return S_OK;
@@ -376,7 +401,8 @@ std::vector<std::string> split(const std::string& line, char by) {
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
     return s;
 }
 
@@ -414,11 +440,12 @@ struct View final : Com<ICoreWebView2Stubs> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
-    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
-                                                                 ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
         const std::string text = utf8(script);
         const int index = int(scripts.size());
-        record({"script", std::to_string(index), std::to_string(scripts_pending), std::to_string(text.size()), text.substr(0, 160)});
+        record({"script", std::to_string(index), std::to_string(scripts_pending), std::to_string(text.size()),
+                text.substr(0, 160)});
         scripts.push_back(text);
         ++scripts_pending;
         keep(h);
@@ -447,32 +474,40 @@ struct View final : Com<ICoreWebView2Stubs> {
         if (token) token->value = 1;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h, EventRegistrationToken* t) override {
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
+                                                     EventRegistrationToken* t) override {
         return hold(message, h, t);
     }
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) override {
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
+                                                       EventRegistrationToken* t) override {
         return hold(resource, h, t);
     }
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) override {
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                     EventRegistrationToken* t) override {
         return hold(starting, h, t);
     }
-    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h, EventRegistrationToken* t) override {
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
+                                                      EventRegistrationToken* t) override {
         return hold(completed, h, t);
     }
-    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken* t) override {
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+                                                 EventRegistrationToken* t) override {
         record({"handler", "ContentLoading"});
         if (t) t->value = 1;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*, EventRegistrationToken* t) override {
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
+                                                     EventRegistrationToken* t) override {
         record({"handler", "NewWindowRequested"});
         if (t) t->value = 1;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* h, EventRegistrationToken* t) override {
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* h,
+                                                       EventRegistrationToken* t) override {
         return hold(close, h, t);
     }
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
         record({"filter", utf8(uri), std::to_string(int(context)), "main frame only"});
         return S_OK;
     }
@@ -602,7 +637,8 @@ struct Controller final : Com<ICoreWebView2ControllerStubs> {
 
 struct Environment final : Com<ICoreWebView2EnvironmentStubs> {
     Environment() : Com({ICoreWebView2Environment::iid}) {}
-    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
+    HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
         wchar_t name[64] = L"";
         GetClassNameW(parent, name, 64);
         const bool child = (GetWindowLongPtrW(parent, GWL_STYLE) & WS_CHILD) != 0;
@@ -623,7 +659,8 @@ struct Environment final : Com<ICoreWebView2EnvironmentStubs> {
     }
 };
 
-std::string option_string(ICoreWebView2EnvironmentOptions* o, HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
+std::string option_string(ICoreWebView2EnvironmentOptions* o,
+                          HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
     LPWSTR value = nullptr;
     if (FAILED((o->*get)(&value))) return "(failed)";
     std::string s = utf8(value);
@@ -633,27 +670,32 @@ std::string option_string(ICoreWebView2EnvironmentOptions* o, HRESULT (STDMETHOD
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool check_running_instance, int runtime_type, LPCWSTR user_data_folder, IUnknown* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool check_running_instance, int runtime_type, LPCWSTR user_data_folder,
+                                                IUnknown* options,
+                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     record({"entry", check_running_instance ? "1" : "0", std::to_string(runtime_type), utf8(user_data_folder)});
     ICoreWebView2EnvironmentOptions* o = nullptr;
-    if (options && SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions::iid, reinterpret_cast<void**>(&o)))) {
-        record({"option", "AdditionalBrowserArguments", option_string(o, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments)});
+    if (options &&
+        SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions::iid, reinterpret_cast<void**>(&o)))) {
+        record({"option", "AdditionalBrowserArguments",
+                option_string(o, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments)});
         record({"option", "Language", option_string(o, &ICoreWebView2EnvironmentOptions::get_Language)});
         record({"option", "TargetCompatibleBrowserVersion",
                 option_string(o, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion)});
         o->Release();
     }
     ICoreWebView2EnvironmentOptions6* o6 = nullptr;
-    if (options && SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions6::iid, reinterpret_cast<void**>(&o6)))) {
+    if (options &&
+        SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions6::iid, reinterpret_cast<void**>(&o6)))) {
         BOOL enabled = TRUE;
         o6->get_AreBrowserExtensionsEnabled(&enabled);
         record({"option", "AreBrowserExtensionsEnabled", enabled ? "1" : "0"});
         o6->Release();
     }
     ICoreWebView2EnvironmentOptions8* o8 = nullptr;
-    if (options && SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions8::iid, reinterpret_cast<void**>(&o8)))) {
+    if (options &&
+        SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions8::iid, reinterpret_cast<void**>(&o8)))) {
         COREWEBVIEW2_SCROLLBAR_STYLE style{};
         o8->get_ScrollBarStyle(&style);
         record({"option", "ScrollBarStyle", std::to_string(int(style))});
