@@ -17,6 +17,7 @@
 #include "platform/geometry.hpp"
 #include "platform/hotkeys.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/notifications.hpp"
 #include "platform/scheme_registry.hpp"
 #include "platform/tray.hpp"
@@ -95,6 +96,8 @@ using WindowEventHandler = std::function<void(const WindowEvent&)>;
 class Platform {
 public:
     virtual ~Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
 
     // Creates the event loop (connects to the display). Called once, before anything else.
     virtual std::expected<void, std::string> init_event_loop() = 0;
@@ -153,6 +156,10 @@ public:
     virtual Notifications& notifications() = 0;
     // System-wide hot keys (hotkeys.hpp); the same object for the life of the platform.
     virtual HotKeys& hotkeys() = 0;
+
+protected:
+    // The thread that makes the platform is its main thread (main_thread.hpp).
+    Platform() { bind_main_thread(); }
 };
 
 // The backend this program was linked with.

@@ -1,4 +1,5 @@
 #include "platform/double/fake_hotkeys.hpp"
+#include "platform/main_thread.hpp"
 
 #include <algorithm>
 
@@ -6,6 +7,7 @@ namespace kelvaro::platform::testing {
 
 std::expected<void, HotKeyError> FakeHotKeys::register_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key,
                                                               std::uint32_t id) {
+    expect_main_thread();
     log.push_back("register " + std::to_string(id));
     const Combination combination{modifiers, virtual_key};
     if (fail_register.contains(id))
@@ -19,6 +21,7 @@ std::expected<void, HotKeyError> FakeHotKeys::register_hotkey(std::uint32_t modi
 }
 
 std::expected<void, HotKeyError> FakeHotKeys::unregister_hotkey(std::uint32_t id) {
+    expect_main_thread();
     log.push_back("unregister " + std::to_string(id));
     if (registered.erase(id) == 0) return std::unexpected(HotKeyError{HotKeyError::Kind::NotRegistered, 0, {}});
     return {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/hotkeys.hpp"
+#include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::testing {
 
@@ -18,6 +19,7 @@ public:
                                                      std::uint32_t id) override;
     std::expected<void, HotKeyError> unregister_hotkey(std::uint32_t id) override;
     void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override {
+        expect_main_thread();
         on_press_ = std::move(on_press);
     }
     bool is_key_down(std::uint32_t virtual_key) override;

@@ -1,4 +1,5 @@
 #include "platform/double/fake_platform.hpp"
+#include "platform/main_thread.hpp"
 
 #include <algorithm>
 
@@ -9,9 +10,13 @@ FakeWindow::FakeWindow(FakePlatform& p, WindowOptions o, WindowEventHandler h)
     platform.windows.push_back(this);
 }
 
-FakeWindow::~FakeWindow() { std::erase(platform.windows, this); }
+FakeWindow::~FakeWindow() {
+    expect_main_thread();
+    std::erase(platform.windows, this);
+}
 
 std::expected<void, std::string> FakeWindow::show() {
+    expect_main_thread();
     platform.log.push_back("show " + options.title);
     if (fail_show) return std::unexpected("show failed");
     visible = true;
@@ -19,6 +24,7 @@ std::expected<void, std::string> FakeWindow::show() {
 }
 
 std::expected<void, std::string> FakeWindow::focus() {
+    expect_main_thread();
     platform.log.push_back("focus " + options.title);
     if (fail_focus) return std::unexpected("focus failed");
     focused = !minimized;
@@ -26,6 +32,7 @@ std::expected<void, std::string> FakeWindow::focus() {
 }
 
 void FakeWindow::destroy() {
+    expect_main_thread();
     if (destroyed) return;
     platform.log.push_back("destroy " + options.title);
     destroyed = true;
@@ -34,6 +41,7 @@ void FakeWindow::destroy() {
 }
 
 std::expected<WindowInfo, std::string> FakeWindow::info() const {
+    expect_main_thread();
     if (destroyed) return std::unexpected("the window is destroyed");
     WindowInfo info = state;
     info.visible = visible;
@@ -47,14 +55,21 @@ FakeWebView::FakeWebView(FakePlatform& p, WebViewOptions o) : platform(p), optio
     platform.webviews.push_back(this);
 }
 
-FakeWebView::~FakeWebView() { std::erase(platform.webviews, this); }
+FakeWebView::~FakeWebView() {
+    expect_main_thread();
+    std::erase(platform.webviews, this);
+}
 
 std::expected<Bounds, std::string> FakeWebView::bounds() const {
+    expect_main_thread();
     if (!alive) return std::unexpected("the web view is gone");
     return area;
 }
 
-void FakeWebView::evaluate_script(const std::string& script) { evaluated.push_back(script); }
+void FakeWebView::evaluate_script(const std::string& script) {
+    expect_main_thread();
+    evaluated.push_back(script);
+}
 
 void FakePlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
     log.push_back("notice " + notice.title);
@@ -62,17 +77,20 @@ void FakePlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notic
 
 std::expected<std::unique_ptr<WebView>, std::string> FakePlatform::create_webview(Window&,
                                                                                   const WebViewOptions& options) {
+    expect_main_thread();
     log.push_back("create webview " + options.label + " " + options.url);
     return std::make_unique<FakeWebView>(*this, options);
 }
 
 std::expected<void, std::string> FakePlatform::init_event_loop() {
+    expect_main_thread();
     log.push_back("init event loop");
     if (!fail_event_loop.empty()) return std::unexpected(fail_event_loop);
     return {};
 }
 
 void FakePlatform::run(Task on_ready) {
+    expect_main_thread();
     log.push_back("run");
     running = true;
     post(std::move(on_ready));
@@ -99,6 +117,7 @@ void FakePlatform::drain() {
 }
 
 void FakePlatform::quit() {
+    expect_main_thread();
     log.push_back("quit");
     quit_ = true;
 }
@@ -110,6 +129,7 @@ void FakePlatform::post(Task task) {
 
 std::expected<std::unique_ptr<Window>, std::string> FakePlatform::create_window(const WindowOptions& options,
                                                                                 WindowEventHandler on_event) {
+    expect_main_thread();
     log.push_back("create window " + options.title);
     if (!fail_window.empty()) return std::unexpected(fail_window);
     return std::make_unique<FakeWindow>(*this, options, std::move(on_event));

@@ -23,9 +23,16 @@ public:
     ~FakeWindow() override;
     std::expected<void, std::string> show() override;
     std::expected<void, std::string> focus() override;
-    std::string title() const override { return options.title; }
-    bool is_minimized() const override { return minimized; }
+    std::string title() const override {
+        expect_main_thread();
+        return options.title;
+    }
+    bool is_minimized() const override {
+        expect_main_thread();
+        return minimized;
+    }
     std::expected<void, std::string> toggle_maximize() override {
+        expect_main_thread();
         maximized = !maximized;
         return {};
     }
@@ -57,7 +64,10 @@ public:
     FakeWebView(FakePlatform& platform, WebViewOptions options);
     ~FakeWebView() override;
     void evaluate_script(const std::string& script) override;
-    std::string url() const override { return options.url; }
+    std::string url() const override {
+        expect_main_thread();
+        return options.url;
+    }
     bool is_alive() const override { return alive; }
     std::expected<Bounds, std::string> bounds() const override;
 
@@ -88,14 +98,23 @@ public:
                                                                         const WebViewOptions& options) override;
     std::optional<std::string> local_app_data_folder() override { return app_data_folder; }
     std::string user_ui_language() override { return ui_language; }
-    std::vector<Monitor> monitors() override { return screens; }
-    std::expected<Point, std::string> cursor_position() override { return cursor; }
+    std::vector<Monitor> monitors() override {
+        expect_main_thread();
+        return screens;
+    }
+    std::expected<Point, std::string> cursor_position() override {
+        expect_main_thread();
+        return cursor;
+    }
     std::optional<std::string> known_folder(KnownFolder folder) override;
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     // The services are logged as "service <name>" when they are asked for.
     SchemeRegistry& scheme_registry() override { return service("scheme registry"), registry; }
     Notifications& notifications() override { return service("notifications"), notices; }
-    HotKeys& hotkeys() override { return service("hot keys"), hot_keys; }
+    HotKeys& hotkeys() override {
+        expect_main_thread();
+        return service("hot keys"), hot_keys;
+    }
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
     void drain();

@@ -1,4 +1,5 @@
 #include "platform/double/fake_tray.hpp"
+#include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::testing {
 
@@ -6,7 +7,10 @@ FakeTrayIcon::FakeTrayIcon(FakePlatform& p, TrayIconOptions o) : platform(p), op
     platform.tray_icons.push_back(this);
 }
 
-FakeTrayIcon::~FakeTrayIcon() { std::erase(platform.tray_icons, this); }
+FakeTrayIcon::~FakeTrayIcon() {
+    expect_main_thread();
+    std::erase(platform.tray_icons, this);
+}
 
 void FakeTrayIcon::emit(TrayIconEvent event) {
     event.id = options.id;
@@ -16,6 +20,7 @@ void FakeTrayIcon::emit(TrayIconEvent event) {
 bool FakeTrayIcon::choose(const std::string& item_id) { return choose_in(options.menu, options.on_menu_item, item_id); }
 
 std::expected<void, std::string> FakeTrayIcon::set_image(IconImage image) {
+    expect_main_thread();
     if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
     options.image = std::move(image);
     return {};
@@ -48,6 +53,7 @@ bool choose_in(std::vector<MenuItemOptions>& menu, const MenuChoiceHandler& on_c
 }
 
 std::expected<void, std::string> FakeWindow::set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) {
+    expect_main_thread();
     platform.log.push_back("menu bar " + options.title + " " + std::to_string(menu.size()));
     menu_bar = std::move(menu);
     on_menu_bar = std::move(on_choice);
@@ -56,6 +62,7 @@ std::expected<void, std::string> FakeWindow::set_menu(std::vector<MenuItemOption
 
 std::expected<void, std::string> FakePlatform::popup_menu(Window& window, std::vector<MenuItemOptions> menu,
                                                           const MenuPopup& where, MenuChoiceHandler on_choice) {
+    expect_main_thread();
     if (menu.empty()) return std::unexpected("the menu has no items");
     log.push_back("popup menu");
     popups.push_back({&window, std::move(menu), where, std::move(on_choice)});
@@ -63,6 +70,7 @@ std::expected<void, std::string> FakePlatform::popup_menu(Window& window, std::v
 }
 
 std::expected<std::unique_ptr<TrayIcon>, std::string> FakePlatform::create_tray_icon(const TrayIconOptions& options) {
+    expect_main_thread();
     log.push_back("create tray icon " + options.id);
     if (!fail_tray_icon.empty()) return std::unexpected(fail_tray_icon);
     return std::make_unique<FakeTrayIcon>(*this, options);

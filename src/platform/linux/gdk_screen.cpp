@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/linux/linux_platform.hpp"
+#include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
@@ -30,6 +31,7 @@ std::optional<std::string> absolute_env(const char* name) {
 }  // namespace
 
 std::vector<Monitor> LinuxPlatform::monitors() {
+    expect_main_thread();
     std::vector<Monitor> list;
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return list;
@@ -46,6 +48,7 @@ std::vector<Monitor> LinuxPlatform::monitors() {
 }
 
 std::expected<Point, std::string> LinuxPlatform::cursor_position() {
+    expect_main_thread();
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;

@@ -2,11 +2,13 @@
 #include "platform/linux/gtk_menu.hpp"
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {
 
 std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::vector<MenuItemOptions> menu,
                                                            const MenuPopup& where, MenuChoiceHandler on_choice) {
+    expect_main_thread();
     if (menu.empty()) return std::unexpected("the menu has no items");
     if (auto checked = check_menu(menu); !checked) return checked;
     GtkWidget* toplevel = static_cast<GtkWindowImpl&>(window).widget();
@@ -50,6 +52,7 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
 
 std::expected<void, std::string> GtkWindowImpl::set_menu(std::vector<MenuItemOptions> menu,
                                                          MenuChoiceHandler on_choice) {
+    expect_main_thread();
     if (!widget_) return std::unexpected("the window is destroyed");
     if (auto checked = check_menu(menu); !checked) return checked;
     // The window's content goes into a box below the bar the first time a bar is asked for.

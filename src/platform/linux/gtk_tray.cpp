@@ -8,6 +8,7 @@
 
 #include "platform/linux/gtk_menu.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
@@ -38,6 +39,7 @@ GtkTray::GtkTray(TrayIconOptions options) : options_(std::move(options)) {
 }
 
 GtkTray::~GtkTray() {
+    expect_main_thread();
     if (plug_) g_signal_handlers_disconnect_by_data(plug_, this);
     g_signal_handlers_disconnect_by_data(icon_, this);
     g_object_unref(icon_);
@@ -67,6 +69,7 @@ void GtkTray::build_menu() {
 }
 
 std::expected<void, std::string> GtkTray::set_image(IconImage image) {
+    expect_main_thread();
     if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
     GdkPixbuf* pixbuf = pixbuf_of(image);
     gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
@@ -76,24 +79,33 @@ std::expected<void, std::string> GtkTray::set_image(IconImage image) {
 }
 
 void GtkTray::set_tooltip(std::optional<std::string> text) {
+    expect_main_thread();
     gtk_status_icon_set_tooltip_text(icon_, text ? text->c_str() : nullptr);
     options_.tooltip = std::move(text);
 }
 
 void GtkTray::set_title(std::optional<std::string> text) {
+    expect_main_thread();
     gtk_status_icon_set_title(icon_, text ? text->c_str() : "");
     options_.title = std::move(text);
 }
 
-void GtkTray::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible); }
+void GtkTray::set_visible(bool visible) {
+    expect_main_thread();
+    gtk_status_icon_set_visible(icon_, visible);
+}
 
 void GtkTray::set_menu(std::vector<MenuItemOptions> menu) {
+    expect_main_thread();
     drop_menu();
     options_.menu = std::move(menu);
     build_menu();
 }
 
-void GtkTray::set_menu_on_left_click(bool on) { options_.menu_on_left_click = on; }
+void GtkTray::set_menu_on_left_click(bool on) {
+    expect_main_thread();
+    options_.menu_on_left_click = on;
+}
 
 // GtkStatusIcon has no crossing or motion signals and names its window only by re-creating it
 // (gtk_status_icon_set_name unrealizes the docked plug, which upsets GDK's frame bookkeeping):
@@ -179,6 +191,7 @@ void GtkTray::deliver(TrayIconEvent event, double x_root, double y_root) {
 }
 
 std::expected<std::unique_ptr<TrayIcon>, std::string> LinuxPlatform::create_tray_icon(const TrayIconOptions& options) {
+    expect_main_thread();
     if (auto error = icon_image_error(options.image)) return std::unexpected(std::move(*error));
     if (auto menu = check_menu(options.menu); !menu) return std::unexpected(menu.error());
     return std::make_unique<GtkTray>(options);

@@ -6,6 +6,7 @@
 
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
@@ -131,6 +132,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
+    expect_main_thread();
     if (content_) {
         g_signal_handlers_disconnect_by_data(content_, this);
         g_object_unref(content_);
@@ -153,17 +155,20 @@ const SchemeHandler* GtkWebViewImpl::scheme_handler(const std::string& scheme) c
 }
 
 void GtkWebViewImpl::evaluate_script(const std::string& script) {
+    expect_main_thread();
     if (!view_) return;
     webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
 }
 
 std::string GtkWebViewImpl::url() const {
+    expect_main_thread();
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri ? uri : "";
 }
 
 std::expected<Bounds, std::string> GtkWebViewImpl::bounds() const {
+    expect_main_thread();
     if (!view_) return std::unexpected("the web view is gone");
     auto* widget = GTK_WIDGET(view_);
     const int scale = gtk_widget_get_scale_factor(widget);

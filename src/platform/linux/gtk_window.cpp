@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_window.hpp"
 
 #include "platform/linux/linux_platform.hpp"
+#include "platform/main_thread.hpp"
 
 #include <cstring>
 
@@ -68,6 +69,7 @@ GtkWindowImpl::GtkWindowImpl(const WindowOptions& o, WindowEventHandler on_event
 }
 
 GtkWindowImpl::~GtkWindowImpl() {
+    expect_main_thread();
     g_signal_handlers_disconnect_by_data(settings_, this);
     if (!widget_) return;
     g_signal_handlers_disconnect_by_data(widget_, this);
@@ -75,12 +77,14 @@ GtkWindowImpl::~GtkWindowImpl() {
 }
 
 std::expected<void, std::string> GtkWindowImpl::show() {
+    expect_main_thread();
     if (!widget_) return std::unexpected("the window is destroyed");
     gtk_widget_show(widget_);
     return {};
 }
 
 std::expected<void, std::string> GtkWindowImpl::focus() {
+    expect_main_thread();
     if (!widget_) return std::unexpected("the window is destroyed");
     // Presenting de-iconifies under a window manager; a minimised window only asks for attention.
     if (is_minimized()) {
@@ -92,18 +96,21 @@ std::expected<void, std::string> GtkWindowImpl::focus() {
 }
 
 std::string GtkWindowImpl::title() const {
+    expect_main_thread();
     if (!widget_) return {};
     const char* t = gtk_window_get_title(GTK_WINDOW(widget_));
     return t ? t : "";
 }
 
 bool GtkWindowImpl::is_minimized() const {
+    expect_main_thread();
     if (!widget_) return false;
     GdkWindow* gw = gtk_widget_get_window(widget_);
     return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
 std::expected<void, std::string> GtkWindowImpl::toggle_maximize() {
+    expect_main_thread();
     if (!widget_) return std::unexpected("the window is destroyed");
     if (gtk_window_is_maximized(GTK_WINDOW(widget_))) gtk_window_unmaximize(GTK_WINDOW(widget_));
     else gtk_window_maximize(GTK_WINDOW(widget_));
@@ -111,6 +118,7 @@ std::expected<void, std::string> GtkWindowImpl::toggle_maximize() {
 }
 
 std::expected<WindowInfo, std::string> GtkWindowImpl::info() const {
+    expect_main_thread();
     if (!widget_) return std::unexpected("the window is destroyed");
     auto* w = GTK_WINDOW(widget_);
     GdkWindow* gw = gtk_widget_get_window(widget_);
@@ -151,6 +159,7 @@ std::expected<WindowInfo, std::string> GtkWindowImpl::info() const {
 }
 
 void GtkWindowImpl::destroy() {
+    expect_main_thread();
     if (widget_) gtk_widget_destroy(widget_);
 }
 
@@ -209,6 +218,7 @@ gboolean GtkWindowImpl::on_focus(GtkWidget*, GdkEventFocus* ev, gpointer self) {
 
 std::expected<std::unique_ptr<Window>, std::string> LinuxPlatform::create_window(const WindowOptions& options,
                                                                                  WindowEventHandler on_event) {
+    expect_main_thread();
     return std::make_unique<GtkWindowImpl>(options, std::move(on_event));
 }
 

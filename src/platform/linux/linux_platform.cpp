@@ -2,6 +2,7 @@
 
 #include "platform/linux/gtk_webview.hpp"
 #include "platform/linux/gtk_window.hpp"
+#include "platform/main_thread.hpp"
 #include "support/path.hpp"
 #include "support/url/utf8.hpp"
 
@@ -36,12 +37,14 @@ void free_task(gpointer data) { delete static_cast<Task*>(data); }
 }  // namespace
 
 std::expected<void, std::string> LinuxPlatform::init_event_loop() {
+    expect_main_thread();
     g_set_prgname("kelvaro");
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
     return {};
 }
 
 void LinuxPlatform::run(Task on_ready) {
+    expect_main_thread();
     running_ = true;
     post(std::move(on_ready));
     if (!quitting_) gtk_main();
@@ -49,6 +52,7 @@ void LinuxPlatform::run(Task on_ready) {
 }
 
 void LinuxPlatform::quit() {
+    expect_main_thread();
     if (quitting_.exchange(true)) return;
     if (gtk_main_level() > 0) gtk_main_quit();
 }
@@ -79,6 +83,7 @@ std::string LinuxPlatform::user_ui_language() {
 
 std::expected<std::unique_ptr<WebView>, std::string> LinuxPlatform::create_webview(Window& parent,
                                                                                    const WebViewOptions& options) {
+    expect_main_thread();
     auto* window = dynamic_cast<GtkWindowImpl*>(&parent);
     if (!window || !window->widget()) return std::unexpected("the window is destroyed");
     return std::make_unique<GtkWebViewImpl>(window->widget(), web_context_for(options), options);

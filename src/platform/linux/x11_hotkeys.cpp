@@ -1,6 +1,7 @@
 #include "platform/linux/x11_hotkeys.hpp"
 
 #include "platform/linux/linux_platform.hpp"
+#include "platform/main_thread.hpp"
 
 #include <map>
 #include <mutex>
@@ -117,6 +118,7 @@ public:
 
     std::expected<void, HotKeyError> register_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key,
                                                      std::uint32_t id) override {
+        expect_main_thread();
         if (!display_)
             return std::unexpected(
                 HotKeyError{HotKeyError::Kind::System, 0, "system-wide shortcuts need an X11 display"});
@@ -150,6 +152,7 @@ public:
     }
 
     std::expected<void, HotKeyError> unregister_hotkey(std::uint32_t id) override {
+        expect_main_thread();
         auto it = grabs_.find(id);
         if (it == grabs_.end()) return std::unexpected(HotKeyError{HotKeyError::Kind::NotRegistered, 0, {}});
         ungrab(it->second);
@@ -160,6 +163,7 @@ public:
     }
 
     void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override {
+        expect_main_thread();
         on_press_ = std::move(on_press);
     }
 
@@ -245,6 +249,7 @@ private:
 std::unique_ptr<HotKeys> make_x11_hotkeys() { return std::make_unique<X11HotKeys>(); }
 
 HotKeys& LinuxPlatform::hotkeys() {
+    expect_main_thread();
     if (!hotkeys_) hotkeys_ = make_x11_hotkeys();
     return *hotkeys_;
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_loader.hpp"
 #include "platform/windows/win32_window.hpp"
@@ -421,6 +422,7 @@ void Webview2View::emit(WebViewEvent event) {
 }
 
 void Webview2View::evaluate_script(const std::string& script) {
+    expect_main_thread();
     if (!view_ || !host_) return;
     view_->ExecuteScript(
         wide(script).c_str(),
@@ -428,12 +430,14 @@ void Webview2View::evaluate_script(const std::string& script) {
 }
 
 std::string Webview2View::url() const {
+    expect_main_thread();
     LPWSTR source = nullptr;
     if (!view_ || FAILED(view_->get_Source(&source))) return {};
     return take_string(source);
 }
 
 std::expected<Bounds, std::string> Webview2View::bounds() const {
+    expect_main_thread();
     if (!is_alive()) return std::unexpected("the web view is gone");
     RECT r{};
     GetWindowRect(host_, &r);
@@ -469,6 +473,7 @@ void Webview2View::close_view() {
 }
 
 Webview2View::~Webview2View() {
+    expect_main_thread();
     *alive_ = false;
     if (parent_) RemoveWindowSubclass(parent_, parent_proc, subclass_id);
     if (host_ && IsWindow(host_)) close_view();
@@ -483,10 +488,16 @@ namespace {
 class AbsentWebView final : public WebView {
 public:
     explicit AbsentWebView(std::string url) : url_(std::move(url)) {}
-    void evaluate_script(const std::string&) override {}
-    std::string url() const override { return url_; }
+    void evaluate_script(const std::string&) override { expect_main_thread(); }
+    std::string url() const override {
+        expect_main_thread();
+        return url_;
+    }
     bool is_alive() const override { return false; }
-    std::expected<Bounds, std::string> bounds() const override { return std::unexpected("the web view is absent"); }
+    std::expected<Bounds, std::string> bounds() const override {
+        expect_main_thread();
+        return std::unexpected("the web view is absent");
+    }
 
 private:
     std::string url_;
@@ -497,6 +508,7 @@ private:
 
 std::expected<std::unique_ptr<WebView>, std::string> WindowsPlatform::create_webview(Window& parent,
                                                                                      const WebViewOptions& options) {
+    expect_main_thread();
 #ifdef KELVARO_TEST_HOOKS
     if (skip_webview()) return std::make_unique<AbsentWebView>(options.url);
 #endif

@@ -4,6 +4,7 @@
 
 #include <shellscalingapi.h>
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/windows_platform.hpp"
 #include "platform/windows_rules/window_geometry.hpp"
@@ -46,6 +47,7 @@ BOOL CALLBACK add_monitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
 }  // namespace
 
 std::expected<WindowInfo, std::string> Win32Window::info() const {
+    expect_main_thread();
     if (!hwnd_) return std::unexpected("the window is destroyed");
     RECT client{}, outer{};
     if (!GetClientRect(hwnd_, &client) || !GetWindowRect(hwnd_, &outer))
@@ -86,12 +88,14 @@ std::expected<WindowInfo, std::string> Win32Window::info() const {
 }
 
 std::vector<Monitor> WindowsPlatform::monitors() {
+    expect_main_thread();
     std::vector<Monitor> list;
     EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list));
     return list;
 }
 
 std::expected<Point, std::string> WindowsPlatform::cursor_position() {
+    expect_main_thread();
     POINT p{};
     if (!GetCursorPos(&p))
         return std::unexpected("cannot read the pointer's position: " + system_message(GetLastError()));

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/windows_platform.hpp"
 
@@ -20,6 +21,7 @@ public:
 
     std::expected<void, HotKeyError> register_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key,
                                                      std::uint32_t id) override {
+        expect_main_thread();
         if (registered_.contains(id)) return std::unexpected(HotKeyError{HotKeyError::Kind::AlreadyRegistered, 0, {}});
         if (auto made = ensure_window(); !made) return std::unexpected(made.error());
         // Holding the keys down must not repeat the press.
@@ -35,6 +37,7 @@ public:
     }
 
     std::expected<void, HotKeyError> unregister_hotkey(std::uint32_t id) override {
+        expect_main_thread();
         if (!window_ || !UnregisterHotKey(window_, int(id))) {
             const DWORD error = window_ ? GetLastError() : 0;
             return std::unexpected(HotKeyError{HotKeyError::Kind::NotRegistered, int(error), {}});
@@ -44,6 +47,7 @@ public:
     }
 
     void set_press_handler(std::function<void(const HotKeyPress&)> on_press) override {
+        expect_main_thread();
         on_press_ = std::move(on_press);
     }
 

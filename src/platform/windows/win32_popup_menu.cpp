@@ -1,6 +1,7 @@
 // Pop-up menus over a window, and a window's menu bar.
 #include <cmath>
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/win32_menu.hpp"
 #include "platform/windows/win32_window.hpp"
@@ -10,6 +11,7 @@ namespace kelvaro::platform::windows_backend {
 
 std::expected<void, std::string> WindowsPlatform::popup_menu(Window& window, std::vector<MenuItemOptions> menu,
                                                              const MenuPopup& where, MenuChoiceHandler on_choice) {
+    expect_main_thread();
     if (menu.empty()) return std::unexpected("the menu has no items");
     HWND hwnd = static_cast<Win32Window&>(window).hwnd();
     if (!hwnd) return std::unexpected("the window is destroyed");
@@ -34,6 +36,7 @@ std::expected<void, std::string> WindowsPlatform::popup_menu(Window& window, std
 }
 
 std::expected<void, std::string> Win32Window::set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) {
+    expect_main_thread();
     if (!hwnd_) return std::unexpected("the window is destroyed");
     std::shared_ptr<Win32Menu> bar;
     if (!menu.empty()) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/windows_platform.hpp"
 
@@ -105,6 +106,7 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> Win32Tray::create(const Tr
 Win32Tray::Win32Tray(TrayIconOptions options) : options_(std::move(options)) {}
 
 Win32Tray::~Win32Tray() {
+    expect_main_thread();
     *alive_ = false;
     if (menu_open_) EndMenu();
     remove();
@@ -155,6 +157,7 @@ void Win32Tray::remove() {
 }
 
 std::expected<void, std::string> Win32Tray::set_image(IconImage image) {
+    expect_main_thread();
     if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
     const SIZE size = small_icon_size();
     HICON icon = icon_of(image, size.cx, size.cy);
@@ -167,20 +170,26 @@ std::expected<void, std::string> Win32Tray::set_image(IconImage image) {
 }
 
 void Win32Tray::set_tooltip(std::optional<std::string> text) {
+    expect_main_thread();
     options_.tooltip = std::move(text);
     modify(NIF_TIP);
 }
 
 // The notification area shows no title on Windows; it is kept for whoever asks.
-void Win32Tray::set_title(std::optional<std::string> text) { options_.title = std::move(text); }
+void Win32Tray::set_title(std::optional<std::string> text) {
+    expect_main_thread();
+    options_.title = std::move(text);
+}
 
 void Win32Tray::set_visible(bool visible) {
+    expect_main_thread();
     visible_ = visible;
     if (visible) add();
     else remove();
 }
 
 void Win32Tray::set_menu(std::vector<MenuItemOptions> menu) {
+    expect_main_thread();
     if (menu.empty()) {
         menu_.reset();
         return;
@@ -194,7 +203,10 @@ void Win32Tray::set_menu(std::vector<MenuItemOptions> menu) {
     menu_ = std::move(*made);
 }
 
-void Win32Tray::set_menu_on_left_click(bool on) { options_.menu_on_left_click = on; }
+void Win32Tray::set_menu_on_left_click(bool on) {
+    expect_main_thread();
+    options_.menu_on_left_click = on;
+}
 
 LRESULT CALLBACK Win32Tray::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* self = reinterpret_cast<Win32Tray*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -288,6 +300,7 @@ std::optional<Rect> Win32Tray::icon_rect() const {
 
 std::expected<std::unique_ptr<TrayIcon>, std::string> WindowsPlatform::create_tray_icon(
     const TrayIconOptions& options) {
+    expect_main_thread();
     return Win32Tray::create(options);
 }
 

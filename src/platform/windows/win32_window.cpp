@@ -1,5 +1,6 @@
 #include "platform/windows/win32_window.hpp"
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/win32_menu.hpp"
 #include "platform/windows/windows_platform.hpp"
@@ -83,6 +84,7 @@ std::expected<std::unique_ptr<Window>, std::string> Win32Window::create(const Wi
 }
 
 Win32Window::~Win32Window() {
+    expect_main_thread();
     *alive_ = false;
     if (!hwnd_) return;
     // No event reaches a handler whose window object is gone.
@@ -178,6 +180,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 std::expected<void, std::string> Win32Window::show() {
+    expect_main_thread();
     if (!hwnd_) return std::unexpected("the window is destroyed");
     // SW_SHOW keeps a minimised window minimised; only a hidden one becomes visible.
     if (!IsWindowVisible(hwnd_)) ShowWindow(hwnd_, SW_SHOW);
@@ -185,6 +188,7 @@ std::expected<void, std::string> Win32Window::show() {
 }
 
 std::expected<void, std::string> Win32Window::focus() {
+    expect_main_thread();
     if (!hwnd_) return std::unexpected("the window is destroyed");
     // A minimised window is activated where it is (its taskbar button), not restored.
     SetForegroundWindow(hwnd_);
@@ -193,21 +197,27 @@ std::expected<void, std::string> Win32Window::focus() {
 }
 
 std::string Win32Window::title() const {
+    expect_main_thread();
     if (!hwnd_) return options_.title;
     std::wstring text(std::size_t(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
     text.resize(std::size_t(GetWindowTextW(hwnd_, text.data(), int(text.size()))));
     return narrow(text);
 }
 
-bool Win32Window::is_minimized() const { return hwnd_ && IsIconic(hwnd_); }
+bool Win32Window::is_minimized() const {
+    expect_main_thread();
+    return hwnd_ && IsIconic(hwnd_);
+}
 
 std::expected<void, std::string> Win32Window::toggle_maximize() {
+    expect_main_thread();
     if (!hwnd_) return std::unexpected("the window is destroyed");
     ShowWindow(hwnd_, IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
     return {};
 }
 
 void Win32Window::destroy() {
+    expect_main_thread();
     if (!hwnd_) return;
     detach_menu_bar();
     DestroyWindow(hwnd_);

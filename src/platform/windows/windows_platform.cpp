@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/win32_window.hpp"
@@ -39,6 +40,7 @@ WindowsPlatform::~WindowsPlatform() {
 }
 
 std::expected<void, std::string> WindowsPlatform::init_event_loop() {
+    expect_main_thread();
     main_thread_ = GetCurrentThreadId();
     // Web views, dialogs and the shell's open operation want a single-threaded apartment; drag and
     // drop wants OLE on top of it.
@@ -75,6 +77,7 @@ LRESULT CALLBACK WindowsPlatform::message_window_proc(HWND hwnd, UINT message, W
 }
 
 void WindowsPlatform::run(Task on_ready) {
+    expect_main_thread();
     running_ = true;
     post(std::move(on_ready));
     MSG msg;
@@ -87,6 +90,7 @@ void WindowsPlatform::run(Task on_ready) {
 }
 
 void WindowsPlatform::quit() {
+    expect_main_thread();
     if (quitting_.exchange(true)) return;
     if (GetCurrentThreadId() == main_thread_) {
         EndMenu();  // an open menu's loop would not end on WM_QUIT under Wine
@@ -161,6 +165,7 @@ bool WindowsPlatform::pump_until(const std::function<bool()>& done) {
 
 std::expected<std::unique_ptr<Window>, std::string> WindowsPlatform::create_window(const WindowOptions& options,
                                                                                    WindowEventHandler on_event) {
+    expect_main_thread();
     return Win32Window::create(options, std::move(on_event));
 }
 
