@@ -3,7 +3,7 @@
 // leaves the panels out.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Desktop, startPageServer } from './harness.mjs';
+import { Desktop, startPageServer, waitFor } from './harness.mjs';
 
 const SCALE = 2;
 const SCREEN = { width: 3200, height: 2000 };
@@ -13,13 +13,12 @@ const page = `<!doctype html><body style="margin:0"><script>
   const B = window.__SASH_BRIDGE__;
   const report = (value) => fetch('/report', { method: 'POST', body: JSON.stringify(value) });
   const read = (cmd) => B.invoke(cmd, { label: 'main' }).then((ok) => ({ ok }), (err) => ({ err }));
-  const heard = [];
+  // Once the reads are reported, every resize and move the window's listeners hear is reported too.
+  let live = false;
   const listen = (event) => B.invoke('plugin:event|listen', {
-    event, target: { kind: 'Window', label: 'main' }, handler: B.transformCallback((e) => heard.push(e)),
+    event, target: { kind: 'Window', label: 'main' },
+    handler: B.transformCallback((e) => live && report({ event: e.event, payload: e.payload })),
   });
-  const waitUntil = async (probe, ms) => {
-    for (const end = Date.now() + ms; Date.now() < end && !probe(); await new Promise((r) => setTimeout(r, 20)));
-  };
   (async () => {
     await listen('sash://resize');
     await listen('sash://move');
@@ -28,13 +27,8 @@ const page = `<!doctype html><body style="margin:0"><script>
       'plugin:window|inner_position', 'plugin:window|outer_position', 'plugin:window|current_monitor',
       'plugin:window|available_monitors', 'plugin:window|cursor_position', 'plugin:webview|webview_size'])
       reads[cmd.split('|')[1]] = await read(cmd);
+    live = true;
     report({ reads, dpr: window.devicePixelRatio });
-    // The test resizes the window to 2000 x 1400 and moves it.
-    const last = (name) => heard.filter((e) => e.event === name).at(-1)?.payload;
-    await waitUntil(() => last('sash://resize')?.width === 2000 && last('sash://resize')?.height === 1400, 15000);
-    const moves = heard.filter((e) => e.event === 'sash://move').length;
-    await waitUntil(() => heard.filter((e) => e.event === 'sash://move').length > moves, 5000);
-    report({ resize: last('sash://resize'), move: last('sash://move') });
   })();
 </script></body>`;
 
@@ -95,8 +89,19 @@ test('at scale 2 the page reads physical pixels as X has them, and the work area
 
   await desktop.run('xdotool', ['windowsize', id, '2000', '1400']);
   await desktop.run('xdotool', ['windowmove', id, '300', '200']);
-  const { resize, move } = await server.nextReport(30000);
-  const moved = await desktop.geometry(id);
-  assert.deepEqual(resize, { width: moved.width, height: moved.height });
-  near(move, { x: outer(moved).x, y: outer(moved).y }, 'move event');
+  const moved = await waitFor('X to show the window resized and moved', async () => {
+    const now = await desktop.geometry(id);
+    return now.width === 2000 && now.height === 1400 && outer(now).x === 300 && now;
+  });
+  // The events the page heard, up to the ones that say where X has the window now (or a while).
+  const heard = [];
+  const last = (name) => heard.filter((e) => e.event === name).at(-1)?.payload;
+  const resized = () => last('sash://resize')?.width === moved.width && last('sash://resize')?.height === moved.height;
+  const placed = () => Math.abs((last('sash://move')?.y ?? 0) - outer(moved).y) < SCALE;
+  await waitFor('the resize and move events of the new place', async () => {
+    heard.push(await server.nextReport(200).catch(() => ({})));
+    return resized() && placed();
+  }, 15000, 0).catch(() => {});
+  assert.deepEqual(last('sash://resize'), { width: moved.width, height: moved.height });
+  near(last('sash://move'), { x: outer(moved).x, y: outer(moved).y }, 'move event');
 });
