@@ -5,6 +5,7 @@
 
 #include "bridge/fixed_names.hpp"
 #include "bridge/scripts.hpp"
+#include "platform/request_body.hpp"
 #include "support/json_reader.hpp"
 
 namespace kelvaro::bridge {
@@ -100,7 +101,7 @@ void Bridge::handle_scheme_request(const std::string& webview, platform::HttpReq
     try {
         if (http.method == "OPTIONS") return send({200, {{"Access-Control-Allow-Headers", "*"}}, ""});
         if (http.method != "POST") return send(text_response(405, "only POST and OPTIONS are allowed"));
-        if (http.body_over_limit || http.body.size() > max_request_body_bytes)
+        if (http.body_over_limit || platform::body_over_limit(max_request_body_bytes, http.body.size()))
             return send(text_response(
                 413, "the request body is over the limit of " + std::to_string(max_request_body_bytes) + " bytes"));
         if (!host_.find_webview(webview)) return send(text_response(500, "failed to acquire webview reference"));

@@ -41,15 +41,17 @@ export class Desktop {
   env = {};
   dir = '';
 
-  static async start({ tray = false, wm = true } = {}) {
+  // `screen`: the screen's size; `panel`: { left, top }, the widths of two desktop panels along the
+  // left and top edges, which the window manager keeps out of the work area (needs `wm`).
+  static async start({ tray = false, wm = true, screen = '1600x1000', panel } = {}) {
     const d = new Desktop();
-    try { await d.#start({ tray, wm }); } catch (e) { await d.stop(); throw e; }
+    try { await d.#start({ tray, wm, screen, panel }); } catch (e) { await d.stop(); throw e; }
     return d;
   }
 
-  async #start({ tray, wm }) {
+  async #start({ tray, wm, screen, panel }) {
     this.dir = await mkdtemp(path.join(tmpdir(), 'kelvaro-e2e-'));
-    const xvfb = this.#spawn('Xvfb', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'],
+    const xvfb = this.#spawn('Xvfb', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', '-screen', '0', `${screen}x24`],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }, 'Xvfb');
     const display = await readLine(xvfb.stdio[3]);
     const dbus = this.#spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'],
@@ -71,6 +73,14 @@ export class Desktop {
     if (wm) {
       this.#spawn('openbox', [], { stdio: 'ignore' }, 'openbox');
       await waitFor('the window manager', async () => /window id/.test(await this.try('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])));
+    }
+    if (panel) {
+      const bars = this.#spawn('/usr/bin/python3', [path.join(here, 'x_client.py'), '--panel', String(panel.left), String(panel.top)],
+        { stdio: ['pipe', 'pipe', 'inherit'] }, 'panel');
+      await readLine(bars.stdout);
+      const reserved = `${panel.left}, ${panel.top},`;
+      await waitFor('the panels kept out of the work area',
+        async () => (await this.try('xprop', ['-root', '_NET_WORKAREA'])).split('= ')[1]?.startsWith(reserved));
     }
     if (tray) {
       this.#spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '32'],

@@ -3,7 +3,9 @@
 combinations given as arguments ("mod1+F6": X modifier names joined with a key symbol name), in
 every state of the lock keys, as a program with shortcuts of its own does. Prints "ready <window>"
 and holds everything until its standard input closes. With "--mask" alone it prints the pointer's
-modifier mask (16: NumLock is on) and ends."""
+modifier mask (16: NumLock is on) and ends. With "--panel LEFT TOP" it maps instead two dock windows, a bar
+LEFT pixels wide along the screen's left edge and one TOP pixels high along its top, each reserving its
+edge with a strut as a desktop panel does, prints "ready <top bar> <left bar>" and holds them."""
 import ctypes
 import sys
 
@@ -24,6 +26,11 @@ x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                        ctypes.c_int]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                              ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
 
 MASKS = {'shift': 1, 'lock': 2, 'control': 4, 'mod1': 8, 'mod2': 16, 'mod4': 64}
 LOCKS = [0, MASKS['lock'], MASKS['mod2'], MASKS['lock'] | MASKS['mod2']]
@@ -40,6 +47,33 @@ if sys.argv[1:] == ['--mask']:
     x.XQueryPointer(display, root, ctypes.byref(u), ctypes.byref(u), ctypes.byref(i), ctypes.byref(i),
                     ctypes.byref(i), ctypes.byref(i), ctypes.byref(mask))
     print(mask.value)
+    sys.exit(0)
+
+
+def panel(x_, y, width, height, strut):
+    """A dock window with `strut` (_NET_WM_STRUT_PARTIAL's twelve values, the first four also as
+    _NET_WM_STRUT)."""
+    def atom(name):
+        return x.XInternAtom(display, name.encode(), 0)
+    bar = x.XCreateSimpleWindow(display, root, x_, y, width, height, 0, 0, 0x336699)
+    dock = (ctypes.c_long * 1)(atom('_NET_WM_WINDOW_TYPE_DOCK'))
+    x.XChangeProperty(display, bar, atom('_NET_WM_WINDOW_TYPE'), atom('ATOM'), 32, 0, dock, 1)
+    values = (ctypes.c_long * 12)(*strut)
+    x.XChangeProperty(display, bar, atom('_NET_WM_STRUT_PARTIAL'), atom('CARDINAL'), 32, 0, values, 12)
+    x.XChangeProperty(display, bar, atom('_NET_WM_STRUT'), atom('CARDINAL'), 32, 0, values, 4)
+    x.XMapWindow(display, bar)
+    return bar
+
+
+if sys.argv[1:2] == ['--panel']:
+    left, top = int(sys.argv[2]), int(sys.argv[3])
+    width, height = x.XDisplayWidth(display, 0), x.XDisplayHeight(display, 0)
+    # left, right, top, bottom, then the start and end of each along its edge
+    top_bar = panel(0, 0, width, top, [0, 0, top, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
+    left_bar = panel(0, top, left, height - top, [left, 0, 0, 0, top, height - 1, 0, 0, 0, 0, 0, 0])
+    x.XSync(display, 0)
+    print('ready', top_bar, left_bar, flush=True)
+    sys.stdin.read()
     sys.exit(0)
 window = x.XCreateSimpleWindow(display, root, 40, 40, 500, 300, 1, 0, 0xFFFFFF)
 x.XStoreName(display, window, b'other-program')

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "bridge/host.hpp"
 #include "bridge/request.hpp"
+#include "platform/request_body.hpp"
 
 using namespace kelvaro::bridge;
 using kelvaro::platform::Headers;
@@ -106,6 +110,52 @@ TEST(SchemeRequest, MalformedRequestsFailAtTheFirstCheck) {
 
 // A member named twice is left to the command that reads it: the request carries where it was,
 // relative to the payload, on both transports.
+TEST(SchemeRequest, BodiesUpToTheLimitAreReadOneByteMoreIsRefused) {
+    constexpr std::uint64_t limit = max_request_body_bytes;
+    constexpr std::optional<std::uint64_t> streamed;
+    struct Case {
+        std::uint64_t size;                     // the bytes the engine's stream holds
+        std::optional<std::uint64_t> declared;  // its Content-Length, if any
+        bool over;
+        std::uint64_t consumed;  // bytes taken from the stream before the answer
+    };
+    for (const auto& c : {
+             Case{limit - 1, limit - 1, false, limit - 1},
+             Case{limit, limit, false, limit},
+             Case{limit + 1, limit + 1, true, 0},  // refused before a byte is read
+             Case{limit - 1, streamed, false, limit - 1},
+             Case{limit, streamed, false, limit},
+             Case{limit + 1, streamed, true, limit + 1},
+             Case{limit + 1, 10, true, limit + 1},  // a declared length that lies
+             Case{0, 0, false, 0},
+         }) {
+        const auto label = std::to_string(c.size) + (c.declared ? " declared" : " streamed");
+        std::uint64_t consumed = 0;
+        // Hands out odd-sized parts, so that the limit falls inside one.
+        auto read = [&](char* into, std::size_t size) {
+            const std::size_t n = std::min<std::uint64_t>({size, 40'000, c.size - consumed});
+            std::fill_n(into, n, 'x');
+            consumed += n;
+            return n;
+        };
+        const auto body = kelvaro::platform::read_body_within(max_request_body_bytes, c.declared, read);
+        EXPECT_EQ(!body, c.over) << label;
+        EXPECT_EQ(consumed, c.consumed) << label;
+        if (body) {
+            EXPECT_EQ(body->size(), c.size) << label;
+        }
+    }
+    // 0 is no limit at all.
+    const std::string five = "12345";
+    std::size_t at = 0;
+    const auto unlimited = kelvaro::platform::read_body_within(0, 5, [&](char* into, std::size_t) {
+        if (at == five.size()) return std::size_t(0);
+        into[0] = five[at++];
+        return std::size_t(1);
+    });
+    EXPECT_EQ(unlimited, five);
+}
+
 TEST(InvokeRequest, CarriesMembersNamedTwiceInThePayload) {
     using kelvaro::support::DuplicateMember;
     auto scheme = parse_scheme_request(

@@ -104,6 +104,13 @@ TEST_F(Routing, MessageChannelAnswers) {
             "window.__SASH_BRIDGE__.deliver([22, \"Command plugin:window|start_dragging not allowed by ACL\"])"));
     EXPECT_THAT(message("plugin:window|title", "{}", false, "http://127.0.0.1:9004/frame"),
                 testing::ElementsAre(HasSubstr("deliver([22, \"Command plugin:window|title not allowed by ACL\"])")));
+    // A posting document whose address does not parse, or has an opaque origin, is not the page.
+    for (const std::string url : {"", "http://localhost:9003:x/chat", "about:blank", "null"}) {
+        EXPECT_THAT(
+            message("plugin:window|title", "{}", false, url),
+            testing::ElementsAre(HasSubstr("deliver([22, \"Command plugin:window|title not allowed by ACL\"])")))
+            << url;
+    }
     EXPECT_THAT(message("plugin:webview|get_all_webviews", "{}"),
                 testing::ElementsAre(HasSubstr("deliver([11, [{\"label\":\"main\"")));
 

@@ -40,7 +40,7 @@ TEST(PagePlaceholders, AreFilledInOnePassEveryOccurrenceOfEach) {
     EXPECT_THAT(scripts[1], HasSubstr(R"(var osName = "linux";)"));
 }
 
-TEST_F(Routing, TheAssetOriginIsLocalOnlyInTheFormTheBackendServes) {
+TEST_F(Routing, OnlyThePagesOriginAndTheAssetOriginInTheBackendsFormAreLocal) {
     struct Case {
         platform::CustomSchemeForm form;
         std::string url;
@@ -64,6 +64,18 @@ TEST_F(Routing, TheAssetOriginIsLocalOnlyInTheFormTheBackendServes) {
              {OwnScheme, "http://localhost:9003/chat", true},
              {HttpHost, "http://localhost:9003", true},
              {HttpHost, "http://localhost:9004", false},
+             // a caller address that does not parse, or has no origin of its own, is never the page's
+             {OwnScheme, "", false},
+             {HttpHost, "", false},
+             {OwnScheme, "not a url", false},
+             {OwnScheme, "http://localhost:9003:x/chat", false},
+             {OwnScheme, "http://localhost:99999/chat", false},
+             {HttpHost, "http://[localhost]:9003/chat", false},
+             {OwnScheme, "null", false},
+             {OwnScheme, "about:blank", false},
+             {OwnScheme, "data:text/html,<p>", false},
+             {OwnScheme, "file:///chat", false},
+             {HttpHost, "asset:", false},
          }) {
         auto info = app->bridge().info();
         info.scheme_form = c.form;

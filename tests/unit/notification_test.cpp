@@ -5,6 +5,7 @@
 #include "integrations/notification/notification.hpp"
 #include "integrations/notification/notification_data.hpp"
 #include "integrations/notification/toast.hpp"
+#include "platform/linux_rules/freedesktop_sound.hpp"
 
 using namespace kelvaro;
 using namespace kelvaro::integrations::notification;
@@ -66,6 +67,23 @@ TEST(Toast, TextForEachKindOfNotification) {
               toast(R"(<text id="1">t</text><text id="2"></text><text id="3"></text>)", silent, "ToastText04"), 6},
          }) {
         EXPECT_EQ(toast_for(c.options, c.major_version), c.text) << c.options;
+    }
+}
+
+TEST(Toast, FreedesktopSoundNameOfEverySoundThePageCanName) {
+    std::vector<std::pair<std::optional<std::string>, const char*>> cases = {
+        {std::nullopt, nullptr},       {"Default", nullptr},
+        {"Silent", nullptr},           {"call2", nullptr},
+        {"Call11", nullptr},           {"Alarm1", nullptr},
+        {"IM", "message-new-instant"}, {"SMS", "message-new-instant"},
+        {"Mail", "message-new-email"}, {"Reminder", "dialog-information"},
+    };
+    for (const std::string n : {"", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+        cases.emplace_back("Call" + n, "phone-incoming-call");
+        cases.emplace_back("Alarm" + n, "alarm-clock-elapsed");
+    }
+    for (const auto& [name, hint] : cases) {
+        EXPECT_STREQ(platform::linux_rules::freedesktop_sound_name(sound_for(name)), hint) << name.value_or("(none)");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/linux/linux_platform.hpp"
+#include "platform/linux_rules/freedesktop_sound.hpp"
 #include "support/url/utf8.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -28,20 +29,6 @@ std::string valid_utf8(std::string_view text) {
 }
 
 }  // namespace
-
-const char* freedesktop_sound_name(const NotificationSound& sound) {
-    using Kind = NotificationSound::Kind;
-    switch (sound.kind) {
-        case Kind::Silent:
-        case Kind::Default: return nullptr;
-        case Kind::Event:
-            if (sound.name == "Mail") return "message-new-email";
-            if (sound.name == "Reminder") return "dialog-information";
-            return "message-new-instant";  // IM, SMS
-        case Kind::Looping: return sound.name.starts_with("Call") ? "phone-incoming-call" : "alarm-clock-elapsed";
-    }
-    return nullptr;
-}
 
 std::string escape_body_markup(std::string_view text) {
     std::string out;
@@ -101,7 +88,7 @@ std::expected<void, std::string> DbusNotifications::show(const NotificationRecor
                               g_variant_new_string(valid_utf8(*record.identity).c_str()));
     if (record.sound.kind == NotificationSound::Kind::Silent)
         g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
-    else if (const char* name = freedesktop_sound_name(record.sound))
+    else if (const char* name = linux_rules::freedesktop_sound_name(record.sound))
         g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(name));
 
     const std::string app = valid_utf8(record.application_name);

@@ -32,8 +32,6 @@ private:
     GDBusConnection* connection_ = nullptr;
 };
 
-// The freedesktop sound name for a sound of the host's table, or none (silent, or the server's default).
-const char* freedesktop_sound_name(const NotificationSound& sound);
 // `text` with "&", "<" and ">" written as entities, so the server's body markup shows it as it is.
 std::string escape_body_markup(std::string_view text);
 

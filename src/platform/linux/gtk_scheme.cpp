@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/linux/gtk_webview.hpp"
+#include "platform/request_body.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
@@ -84,21 +85,15 @@ HttpRequest read_request(WebKitURISchemeRequest* r, std::size_t limit) {
     GInputStream* body = webkit_uri_scheme_request_get_http_body(r);
     if (!body) return request;
     // A declared length over the limit is refused before a byte is read.
-    const goffset declared = headers ? soup_message_headers_get_content_length(headers) : 0;
-    if (limit && declared > 0 && std::uint64_t(declared) > limit) {
-        request.body_over_limit = true;
-    } else {
-        char buffer[65536];
-        gssize n;
-        while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
-            if (limit && request.body.size() + std::size_t(n) > limit) {
-                request.body_over_limit = true;
-                break;
-            }
-            request.body.append(buffer, std::size_t(n));
-        }
-    }
-    if (request.body_over_limit) std::string().swap(request.body);
+    std::optional<std::uint64_t> declared;
+    if (headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+        declared = std::uint64_t(soup_message_headers_get_content_length(headers));
+    auto read = read_body_within(limit, declared, [body](char* into, std::size_t size) {
+        const gssize n = g_input_stream_read(body, into, size, nullptr, nullptr);
+        return n > 0 ? std::size_t(n) : 0;
+    });
+    if (read) request.body = std::move(*read);
+    else request.body_over_limit = true;
     g_object_unref(body);
     return request;
 }

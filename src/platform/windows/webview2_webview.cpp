@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "platform/main_thread.hpp"
+#include "platform/request_body.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_loader.hpp"
 #include "platform/windows/win32_window.hpp"
@@ -91,21 +92,13 @@ const char* reason_phrase(int status) {
     }
 }
 
-// The request body, or nothing with `over` set when it is longer than `limit` (0: none).
-std::string read_body(IStream* stream, std::size_t limit, bool& over) {
-    std::string body;
-    over = false;
-    if (!stream) return body;
-    char chunk[65536];
-    ULONG got = 0;
-    while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) {
-        if (limit && body.size() + got > limit) {
-            over = true;
-            return {};
-        }
-        body.append(chunk, got);
-    }
-    return body;
+// The body, or why it was left unread. The runtime declares no length: the stream is read up to the limit.
+std::expected<std::string, BodyOverLimit> read_body(IStream* stream, std::size_t limit) {
+    if (!stream) return std::string();
+    return read_body_within(limit, std::nullopt, [stream](char* into, std::size_t size) -> std::size_t {
+        ULONG got = 0;
+        return SUCCEEDED(stream->Read(into, ULONG(size), &got)) ? got : 0;
+    });
 }
 
 Headers read_headers(ICoreWebView2WebResourceRequest* request) {
@@ -376,7 +369,8 @@ void Webview2View::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
     r.headers = read_headers(request.get());
     Ref<IStream> content;
     request->get_Content(content.put());
-    r.body = read_body(content.get(), max_request_body_, r.body_over_limit);
+    if (auto body = read_body(content.get(), max_request_body_)) r.body = std::move(*body);
+    else r.body_over_limit = true;
 
     // The answer may come later, from any thread: the request waits on a deferral and the answer
     // is put in place on this thread.
