@@ -2,7 +2,7 @@
 // never reaches the page's own listeners; a region marked "false" is ordinary content.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+import { Desktop, startPageServer, waitFor } from './harness.mjs';
 
 const page = `<!doctype html><body style="margin:0">
 <div data-sash-drag-region style="height:200px;background:#0f766e">drag me</div>
@@ -42,14 +42,17 @@ test('double press on a drag region toggles maximisation; presses never reach th
   await desktop.run('xdotool', ['mousemove', '--window', id, '600', '60', 'click', '--repeat', '2', '--delay', '80', '1']);
   await waitFor('the window to be restored', async () => !(await maximized(id)));
 
-  // A single press is refused by the permission table: the window stays where it is.
+  // A single press is refused by the permission table: the window stays where it is (checked once
+  // the page has had the presses after it: its refused move was asked for before them).
   const before = await desktop.geometry(id);
   await desktop.run('xdotool', ['mousemove', '--window', id, '150', '150', 'mousedown', '1', 'mousemove_relative', '40', '40', 'mouseup', '1']);
-  await sleep(300);
-  const afterMove = await desktop.geometry(id);
-  assert.deepEqual([afterMove.x, afterMove.y], [before.x, before.y]);
 
   await desktop.run('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1']);
+  // The key goes to the window with the keyboard focus: the program's, once the window manager
+  // has given it.
+  await desktop.waitFocus(id, 'the main window focused');
   await desktop.run('xdotool', ['key', 'a']);
   assert.deepEqual(await server.nextReport(), { seen: 1 }, 'only the press outside the regions reached the page');
+  const afterMove = await desktop.geometry(id);
+  assert.deepEqual([afterMove.x, afterMove.y], [before.x, before.y]);
 });
