@@ -66,26 +66,31 @@ async function mappedWhile(during) {
   watcher.stdout.on('data', (d) => { out += d; });
   const markers = [];
   // Maps a marker window; answers where the watcher's output has its reparenting into the window
-  // manager's frame and where it has the frame's mapping.
-  const mark = async (name) => {
+  // manager's frame and where it has the frame's mapping (unless `seen` is false).
+  const mark = async (name, seen = true) => {
+    const after = out.length;
     markers.push(spawn('xmessage', ['-name', name, name], { env, stdio: 'ignore' }));
     const id = Number(await desktop.waitForWindow(['--onlyvisible', '--classname', `^${name}$`]));
+    if (!seen) return undefined;
     // xev prints an event as "ReparentNotify event, …,\n    event 0x…, window 0x…, parent 0x…,".
     const reparent = new RegExp(`^ReparentNotify event.*\\n\\s+event 0x[0-9a-f]+, window 0x${id.toString(16)}, parent (0x[0-9a-f]+),`, 'm');
     return waitFor(`the watcher to see ${name} mapped`, () => {
-      const r = reparent.exec(out);
-      const map = r && new RegExp(`^MapNotify event.*\\n\\s+event 0x[0-9a-f]+, window ${r[1]},.*\\n`, 'm').exec(out.slice(r.index));
-      return map && { reparented: r.index, mapped: r.index + map.index + map[0].length };
+      const r = reparent.exec(out.slice(after));
+      const at = r && after + r.index;
+      const map = r && new RegExp(`^MapNotify event.*\\n\\s+event 0x[0-9a-f]+, window ${r[1]},.*\\n`, 'm').exec(out.slice(at));
+      return map && { reparented: at, mapped: at + map.index + map[0].length };
     });
   };
   try {
     // A probe mapped before the watcher listens goes unseen (a loaded machine starts xev late), so
-    // probes follow one another until the watcher reports one.
+    // probes follow one another until the watcher reports one. All of them stay until the end, so
+    // that no later window gets an id of theirs.
+    let probes = 0;
     await waitFor('the root window watcher to see a probe', async () => {
-      const probe = spawn('xmessage', ['-name', 'probe', '-timeout', '1', 'probe'], { env, stdio: 'ignore' });
-      await new Promise((resolve) => probe.on('exit', resolve));
+      if (/^MapNotify/m.test(out)) return true;
+      await mark(`probe-${++probes}`, false);
       return /^MapNotify/m.test(out);
-    }, undefined, 0);
+    });
     const from = (await mark('start-marker')).mapped;
     await during();
     const to = (await mark('end-marker')).reparented;
