@@ -8,10 +8,12 @@ const page = `<!doctype html><body style="margin:0">
 <div data-sash-drag-region style="height:200px;background:#0f766e">drag me</div>
 <div data-sash-drag-region="false" style="height:200px">not a region</div>
 <script>
+  // Every press that reaches the page is reported with the number so far and where it was.
   let seen = 0;
-  document.addEventListener('mousedown', () => { seen++; });
-  window.report = () => fetch('/report', {method: 'POST', body: JSON.stringify({seen})});
-  document.addEventListener('keyup', () => window.report());
+  document.addEventListener('mousedown', (e) => {
+    seen++;
+    fetch('/report', {method: 'POST', body: JSON.stringify({seen, y: e.clientY})});
+  });
   fetch('/report', {method: 'POST', body: '{"ready":true}'});
 </script></body>`;
 
@@ -43,16 +45,13 @@ test('double press on a drag region toggles maximisation; presses never reach th
   await waitFor('the window to be restored', async () => !(await maximized(id)));
 
   // A single press is refused by the permission table: the window stays where it is (checked once
-  // the page has had the presses after it: its refused move was asked for before them).
+  // the page has had the press after it: its refused move was asked for before that).
   const before = await desktop.geometry(id);
   await desktop.run('xdotool', ['mousemove', '--window', id, '150', '150', 'mousedown', '1', 'mousemove_relative', '40', '40', 'mouseup', '1']);
 
+  // The page gets presses in order: the first one it reports is the one outside the regions.
   await desktop.run('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1']);
-  // The key goes to the window with the keyboard focus: the program's, once the window manager
-  // has given it.
-  await desktop.waitFocus(id, 'the main window focused');
-  await desktop.run('xdotool', ['key', 'a']);
-  assert.deepEqual(await server.nextReport(), { seen: 1 }, 'only the press outside the regions reached the page');
+  assert.deepEqual(await server.nextReport(), { seen: 1, y: 300 }, 'only the press outside the regions reached the page');
   const afterMove = await desktop.geometry(id);
   assert.deepEqual([afterMove.x, afterMove.y], [before.x, before.y]);
 });
