@@ -36,8 +36,8 @@ async function run(t, schemeDown) {
   t.after(() => program.kill());
   // Over the message channel, answers are scripts evaluated in the top document, so a child frame
   // gets none; only the page reports then.
-  const reports = [await server.nextReport(60000)];
-  if (!schemeDown) reports.push(await server.nextReport(60000));
+  const reports = [await server.nextReport(180000)];
+  if (!schemeDown) reports.push(await server.nextReport(180000));
   return { frame: reports.find((r) => r.frame)?.frame, results: reports.find((r) => !r.frame), program };
 }
 
@@ -105,10 +105,17 @@ test('each run makes its own invoke key, and an earlier run\'s key gets no answe
   const call = (key) => `fetch(window.__SASH_BRIDGE__.convertFileSrc('plugin:window|title', 'ipc'), { method: 'POST', body: '{}',
       headers: { 'Content-Type': 'application/json', 'Sash-Callback': '1', 'Sash-Error': '2', 'Sash-Invoke-Key': ${key} } })
     .then((r) => r.json())`;
+  // The call with the old key is still unanswered once two calls with the page's own key, made
+  // after it, were answered one after the other.
   const keyPage = (old) => `<!doctype html><script>
-    const pending = (p) => Promise.race([p, new Promise((r) => setTimeout(() => r('pending'), 1500))]);
-    Promise.all([${old ? `pending(${call(JSON.stringify(old))})` : 'null'}, ${call('window.__kelvaroTestInvokeKey')}])
-      .then(([old, own]) => fetch('/report', { method: 'POST', body: JSON.stringify({ key: window.__kelvaroTestInvokeKey, old, own }) }));
+    (async () => {
+      let old = null;
+      ${old ? `old = 'pending';
+      ${call(JSON.stringify(old))}.then((v) => { old = v; }, (e) => { old = String(e); });` : ''}
+      await ${call('window.__kelvaroTestInvokeKey')};
+      const own = await ${call('window.__kelvaroTestInvokeKey')};
+      fetch('/report', { method: 'POST', body: JSON.stringify({ key: window.__kelvaroTestInvokeKey, old, own }) });
+    })();
   </script>`;
   const runOnce = async (old) => {
     server.clearReports();

@@ -37,16 +37,23 @@ let desktop;
 let server;
 let other;
 let gate;
+let startGate;
+const gateOf = () => {
+  let open;
+  const g = new Promise((resolve) => { open = resolve; });
+  g.open = open;
+  return g;
+};
 before(async () => {
   await access(clientDist).catch(() => { throw new Error('the page client library is not built: run scripts/build-client.sh'); });
   desktop = await Desktop.start();
-  let open;
-  gate = new Promise((resolve) => { open = resolve; });
-  gate.open = open;
-  server = await startPageServer({ pages: { '/chat': page, '/gate': () => gate.then(() => 'go') } });
+  gate = gateOf();
+  startGate = gateOf();
+  server = await startPageServer({ pages: { '/chat': page, '/start': () => startGate.then(() => 'go'), '/gate': () => gate.then(() => 'go') } });
   other = await startPageServer({ port: 9004, pages: { '/frame': frame } });
 });
 after(async () => {
+  startGate?.open();
   gate?.open();
   await server?.close();
   await other?.close();
@@ -66,6 +73,10 @@ test('every core command answers what the desktop says, with exact errors, and n
   await desktop.run('xdotool', ['mousemove', '321', '123']);
   const program = desktop.startProgram();
   t.after(() => program.kill());
+  // The page reads once the window manager has placed and focused the window.
+  const mapped = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  await desktop.waitFocus(mapped, 'the main window focused');
+  startGate.open();
   const { reads, errors, frame: refused } = await server.nextReport(120000);
   const ok = (name) => {
     assert.ok(reads[name] && 'ok' in reads[name], `${name}: ${JSON.stringify(reads[name])}`);
@@ -210,9 +221,9 @@ test('every core command answers what the desktop says, with exact errors, and n
 
   // Maximised by the page: the desktop agrees, and the sizes follow.
   gate.open();
-  const toggled = await server.nextReport(30000);
+  const toggled = await server.nextReport();
   assert.deepEqual(toggled['window.internal_toggle_maximize'], { ok: 'toggled' });
-  assert.deepEqual(toggled['maximized within 5 s'], { ok: true });
+  assert.deepEqual(toggled['maximized'], { ok: true });
   assert.ok((await atoms(id, '_NET_WM_STATE')).includes('_NET_WM_STATE_MAXIMIZED_VERT'));
   const big = await desktop.geometry(id);
   assert.deepEqual(toggled['window.inner_size'], { ok: { width: big.width, height: big.height } });

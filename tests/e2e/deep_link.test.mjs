@@ -35,10 +35,10 @@ const currentPage = `(async () => {
   await B.invoke('plugin:event|listen', { event: 'deep-link://new-url', target: { kind: 'Any' },
     handler: B.transformCallback((e) => heard.push(e.payload)) });
   const current = await outcome(B.invoke('plugin:deep-link|get_current'));
-  await sleep(700);
+  await sleep(700);  // what the host must not send has no later event of its own to wait for
   const heardFromHost = heard.slice();
   await B.invoke('plugin:event|emit', { event: 'deep-link://new-url', payload: 'from the page' });
-  for (let i = 0; i < 100 && heard.length === heardFromHost.length; i++) await sleep(20);
+  while (heard.length === heardFromHost.length) await sleep(20);
   const register = await outcome(B.invoke('plugin:deep-link|register', { protocol: 'kelvaro' }));
   report({ current, heardFromHost, heardAfterOwnEmit: heard, register });
 })();`;

@@ -3,7 +3,7 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { access, readFile } from 'node:fs/promises';
-import { Desktop, startPageServer, waitFor } from './harness.mjs';
+import { Desktop, DEADLINE, startPageServer, waitFor } from './harness.mjs';
 
 const DEMO = new URL('../../dev/demo/index.html', import.meta.url);
 // Appended to the demo: sends the panel's values to the test whenever one of them changes.
@@ -33,7 +33,7 @@ after(async () => {
 });
 
 // The next report that `match` accepts; earlier ones are passed over.
-async function reportWhere(what, match, ms = 20000) {
+async function reportWhere(what, match, ms = DEADLINE) {
   const end = Date.now() + ms;
   let last;
   while (Date.now() < end) {

@@ -2,16 +2,18 @@
 // never reaches the page's own listeners; a region marked "false" is ordinary content.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+import { Desktop, startPageServer, waitFor } from './harness.mjs';
 
 const page = `<!doctype html><body style="margin:0">
 <div data-sash-drag-region style="height:200px;background:#0f766e">drag me</div>
 <div data-sash-drag-region="false" style="height:200px">not a region</div>
 <script>
+  // Every press that reaches the page is reported with the number so far and where it was.
   let seen = 0;
-  document.addEventListener('mousedown', () => { seen++; });
-  window.report = () => fetch('/report', {method: 'POST', body: JSON.stringify({seen})});
-  document.addEventListener('keyup', () => window.report());
+  document.addEventListener('mousedown', (e) => {
+    seen++;
+    fetch('/report', {method: 'POST', body: JSON.stringify({seen, y: e.clientY})});
+  });
   fetch('/report', {method: 'POST', body: '{"ready":true}'});
 </script></body>`;
 
@@ -42,14 +44,14 @@ test('double press on a drag region toggles maximisation; presses never reach th
   await desktop.run('xdotool', ['mousemove', '--window', id, '600', '60', 'click', '--repeat', '2', '--delay', '80', '1']);
   await waitFor('the window to be restored', async () => !(await maximized(id)));
 
-  // A single press is refused by the permission table: the window stays where it is.
+  // A single press is refused by the permission table: the window stays where it is (checked once
+  // the page has had the press after it: its refused move was asked for before that).
   const before = await desktop.geometry(id);
   await desktop.run('xdotool', ['mousemove', '--window', id, '150', '150', 'mousedown', '1', 'mousemove_relative', '40', '40', 'mouseup', '1']);
-  await sleep(300);
+
+  // The page gets presses in order: the first one it reports is the one outside the regions.
+  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1']);
+  assert.deepEqual(await server.nextReport(), { seen: 1, y: 300 }, 'only the press outside the regions reached the page');
   const afterMove = await desktop.geometry(id);
   assert.deepEqual([afterMove.x, afterMove.y], [before.x, before.y]);
-
-  await desktop.run('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1']);
-  await desktop.run('xdotool', ['key', 'a']);
-  assert.deepEqual(await server.nextReport(), { seen: 1 }, 'only the press outside the regions reached the page');
 });

@@ -6,7 +6,8 @@ import { spawn } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+import { isDeepStrictEqual } from 'node:util';
+import { Desktop, DEADLINE, startPageServer, waitFor, sleep } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 let desktop;
@@ -38,13 +39,30 @@ const helpers = `
   });
   const outcome = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
   const report = (value) => fetch('/report', { method: 'POST', body: JSON.stringify(value) });
-  const waitUntil = async (probe, ms = 5000) => {
-    for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 20)))
-      if (probe()) return true;
-    return false;
+  // Polls until probe() holds; the test's deadline for the page's report bounds the wait.
+  const waitUntil = async (probe) => {
+    while (!probe()) await new Promise((r) => setTimeout(r, 20));
   };
   // Resolves once the delivery of event name 'event' number n (from 1) reached the dispatcher.
   const delivered = (event, n = 1) => waitUntil(() => dispatched.filter((d) => d.event === event).length >= n);
+  // Resolves once an event the page emits now has come back. Deliveries keep their order, so
+  // whatever the host sent the page before has arrived by then.
+  let marks = 0;
+  const settled = async () => {
+    if (!marks) await ev('listen', { event: 'page-mark', target: { kind: 'Any' }, handler: B.transformCallback(() => {}) });
+    await ev('emit', { event: 'page-mark' });
+    await delivered('page-mark', ++marks);
+  };
+  // From now on reports the whole list heard so far (and the pixel ratio) on each listener call.
+  // (Called once the ready report is in, so that none of these overtakes it.)
+  const stream = () => {
+    const push = heard.push.bind(heard);
+    heard.push = (...items) => {
+      const n = push(...items);
+      report({ heard: heard.slice(), dpr: window.devicePixelRatio });
+      return n;
+    };
+  };
   window.onerror = (m) => report({ pageError: String(m) });
 `;
 
@@ -57,9 +75,24 @@ function start(t, page) {
 }
 
 async function nextReport() {
-  const r = await server.nextReport(30000);
+  const r = await server.nextReport();
   assert.equal(r.pageError, undefined, r.pageError);
   return r;
+}
+
+// Reads the reports of a page that stream()s until the longest list heard (reports may overtake
+// one another) satisfies `done`; answers that report.
+async function heardUntil(what, done) {
+  let longest = { heard: [] };
+  const end = Date.now() + DEADLINE;
+  while (!(await done(longest.heard, longest))) {
+    const r = await server.nextReport(Math.max(end - Date.now(), 1)).catch(() => {
+      throw new Error(`timed out waiting for ${what}; the page heard ${JSON.stringify(longest.heard)}`);
+    });
+    assert.equal(r.pageError, undefined, r.pageError);
+    if (r.heard && r.heard.length >= longest.heard.length) longest = r;
+  }
+  return longest;
 }
 
 const mainWindow = () => desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
@@ -128,7 +161,6 @@ test('listen, emit and unlisten from the page: identifiers, names, targets and d
     await delivered('pair');
     await ev('emit', { event: 'pair' });
     await delivered('pair', 2);
-    await new Promise((res) => setTimeout(res, 300));
     r.solo = dispatched.filter((d) => d.event === 'solo');
     r.pair = { ids: pair, deliveries: dispatched.filter((d) => d.event === 'pair') };
     report(r);
@@ -173,21 +205,25 @@ test('resizing and moving the window deliver resize and move in physical pixels 
     await listen('sash://resize', { kind: 'AnyLabel', label: 'main' }, 'anyLabel');
     await listen('sash://resize', { kind: 'Window', label: 'main' }, 'window');
     await listen('sash://move', { kind: 'WebviewWindow', label: 'main' }, 'window');
-    report({ ready: true });
-    await waitUntil(() => heard.some((h) => h.event === 'sash://resize' && h.payload.width === 1000 && h.payload.height === 700), 15000);
-    await waitUntil(() => heard.some((h) => h.event === 'sash://move'), 5000);
-    await new Promise((res) => setTimeout(res, 300));
-    report({ heard, dpr: window.devicePixelRatio });
+    await report({ ready: true });
+    stream();
   })()`);
-  await nextReport();
+  assert.deepEqual(await nextReport(), { ready: true });
   const id = await mainWindow();
   await desktop.run('xdotool', ['windowsize', id, '1000', '700']);
   await desktop.run('xdotool', ['windowmove', id, '50', '40']);
-  const r = await nextReport();
+  // Until the last resize and move heard are where the desktop has the window, at its new size.
+  let geometry;
+  const last = (heard, event) => heard.filter((h) => h.event === event).at(-1)?.payload;
+  const r = await heardUntil('the resize to 1000 x 700 and a move, as the desktop has them', async (heard, { dpr }) => {
+    geometry = await desktop.geometry(id);
+    return geometry.width === 1000 && geometry.height === 700
+      && isDeepStrictEqual(last(heard, 'sash://resize'), { width: geometry.width * dpr, height: geometry.height * dpr })
+      && isDeepStrictEqual(last(heard, 'sash://move'), { x: (geometry.x - geometry.frame.left) * dpr, y: (geometry.y - geometry.frame.top) * dpr });
+  });
   const resizes = r.heard.filter((h) => h.event === 'sash://resize');
   assert.ok(resizes.length > 0, 'resize heard');
   assert.ok(resizes.every((h) => h.tag === 'window'), 'an AnyLabel listener does not hear the host\'s resize');
-  const geometry = await desktop.geometry(id);
   assert.deepEqual(resizes.at(-1).payload, { width: geometry.width * r.dpr, height: geometry.height * r.dpr });
   const move = r.heard.filter((h) => h.event === 'sash://move').at(-1);
   assert.ok(move, 'move heard');
@@ -199,24 +235,26 @@ test('focus and blur reach the window\'s listeners as the focus moves to another
   start(t, `(async () => {
     await listen('sash://focus', { kind: 'Window', label: 'main' }, 'focus');
     await listen('sash://blur', { kind: 'Window', label: 'main' }, 'blur');
-    report({ ready: true });
-    const tags = () => heard.map((h) => h.tag);
-    await waitUntil(() => tags().lastIndexOf('blur') >= 0 && tags().indexOf('focus', tags().lastIndexOf('blur')) > 0, 20000);
-    report({ heard: heard.map((h) => ({ tag: h.tag, event: h.event, payload: h.payload })) });
+    await report({ ready: true });
+    stream();
   })()`);
-  await nextReport();
+  assert.deepEqual(await nextReport(), { ready: true });
   const id = await mainWindow();
-  await waitFor('the main window focused', async () => (await desktop.run('xdotool', ['getwindowfocus'])).trim() === id);
+  await desktop.waitFocus(id, 'the main window focused');
   const other = spawn('xmessage', ['-name', 'other', 'other'], { env: { ...process.env, ...desktop.env }, stdio: 'ignore' });
   t.after(() => other.kill('SIGKILL'));
   const otherId = await desktop.waitForWindow(['--onlyvisible', '--classname', '^other$']);
-  await desktop.run('xdotool', ['windowactivate', '--sync', otherId]);
-  await desktop.run('xdotool', ['windowactivate', '--sync', id]);
-  const { heard } = await nextReport();
+  await desktop.activate(otherId);
+  await desktop.activate(id);
+  const { heard } = await heardUntil('a blur and then a focus', (h) => {
+    const tags = h.map((x) => x.tag);
+    return tags.lastIndexOf('blur') >= 0 && tags.indexOf('focus', tags.lastIndexOf('blur')) > 0;
+  });
   const blur = heard.findIndex((h) => h.tag === 'blur');
   assert.ok(blur >= 0, JSON.stringify(heard));
-  assert.deepEqual(heard[blur], { tag: 'blur', event: 'sash://blur', payload: null });
-  assert.deepEqual(heard.slice(blur + 1).find((h) => h.tag === 'focus'), { tag: 'focus', event: 'sash://focus', payload: null });
+  assert.deepEqual(heard[blur], { tag: 'blur', event: 'sash://blur', payload: null, id: heard[blur].id });
+  const focus = heard.slice(blur + 1).find((h) => h.tag === 'focus');
+  assert.deepEqual(focus, { tag: 'focus', event: 'sash://focus', payload: null, id: focus.id });
 });
 
 test('a close-requested listener on the window keeps it open; without one the close ends the program', async (t) => {
@@ -232,18 +270,18 @@ test('a close-requested listener on the window keeps it open; without one the cl
       }) });
     report({ ready: true });
   })()`);
-  await nextReport();
+  assert.deepEqual(await nextReport(), { ready: true });
   const id = await mainWindow();
-  await desktop.run('xdotool', ['windowactivate', '--sync', id]);
-  await desktop.run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
-  const first = await nextReport();
+  // The window manager's close, as its close button or Alt+F4 gives it (no keyboard focus needed).
+  await desktop.close(id);
+  const first = await program.unlessExited(nextReport(), 'the close was not held back by the window\'s listener');
   assert.deepEqual(first, { closeRequested: null, event: 'sash://close-requested', heard: [] });
-  await nextReport();  // unlistened
-  await sleep(500);
+  assert.deepEqual(await program.unlessExited(nextReport(), 'the close was not held back'), { unlistened: true });
+  // The host answered the page's unlisten after it had handled the close: a window it closed
+  // would be gone by now.
   assert.deepEqual(await desktop.programWindows(), [id], 'the window stays open');
 
-  await desktop.run('xdotool', ['windowactivate', '--sync', id]);
-  await desktop.run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+  await desktop.close(id);
   assert.equal((await program.waitExit()).code, 0);
 });
 
@@ -259,11 +297,12 @@ test('dragging a file from another program onto the page delivers enter, over an
       await listen('sash://' + name, { kind: 'Webview', label: 'main' }, name);
     await listen('sash://drag-drop', { kind: 'Window', label: 'main' }, 'window');
     report({ ready: true });
-    await waitUntil(() => heard.some((h) => h.event === 'sash://drag-drop'), 30000);
-    await new Promise((res) => setTimeout(res, 300));
+    // Each report waits for the event that ends its drag, and for whatever the host sent with it.
+    await waitUntil(() => heard.some((h) => h.event === 'sash://drag-drop'));
+    await settled();
     report({ heard: heard.splice(0) });
-    await waitUntil(() => heard.some((h) => h.event === 'sash://drag-leave'), 30000);
-    await new Promise((res) => setTimeout(res, 300));
+    await waitUntil(() => heard.some((h) => h.event === 'sash://drag-leave'));
+    await settled();
     report({ heard });
   })()`);
   await nextReport();

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { Desktop, startPageServer, sleep } from './harness.mjs';
+import { Desktop, startPageServer, sleep, waitFor } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/shortcut.html', import.meta.url), 'utf8');
 const OTHER_CLIENT = new URL('./x_client.py', import.meta.url).pathname;
@@ -42,6 +42,17 @@ const xdo = (...args) => desktop.run('xdotool', args);
 const pressed = (index) => ({ message: { message: { shortcut: 'shift+control+KeyA', id: 34078739, state: 'Pressed' }, index } });
 const released = (index) => ({ message: { message: { shortcut: 'shift+control+KeyA', id: 34078739, state: 'Released' }, index } });
 
+// The page's channel messages in order, each checked as it comes: a wrong one fails at once, a
+// missing one fails at the deadline with everything the page reported.
+const heard = [];
+async function expectMessage(expected) {
+  const r = await server.nextReport().catch(() => {
+    throw new Error(`no message from the page, expected ${JSON.stringify(expected)}; it reported ${JSON.stringify(heard)}`);
+  });
+  heard.push(r);
+  assert.deepEqual(r, expected, `after ${JSON.stringify(heard.slice(0, -1))}`);
+}
+
 async function noMoreReports(ms) {
   await assert.rejects(server.nextReport(ms), /no report/, 'no further message');
 }
@@ -62,41 +73,43 @@ test('a shortcut held down while another window has the focus: one Pressed, one 
     'unregister, not registered': { err: 'Failed to unregister hotkey: HotKey { mods: Modifiers(ALT), key: F9, id: 65704 }' },
   });
 
-  await xdo('windowactivate', '--sync', otherWindow);
-  assert.equal((await xdo('getwindowfocus')).trim(), otherWindow, 'the other window has the focus');
+  await desktop.activate(otherWindow);
 
   await t.test('a press, held, then released', async () => {
     await xdo('keydown', 'ctrl+shift+a');
-    assert.deepEqual(await server.nextReport(), pressed(0));
-    await sleep(200);
+    await expectMessage(pressed(0));
+    await sleep(200);  // held (what is tested, not a wait for anything)
     await xdo('keyup', 'a');
     await xdo('keyup', 'ctrl+shift');
-    assert.deepEqual(await server.nextReport(), released(1));
+    await expectMessage(released(1));
   });
 
   await t.test('held past the auto-repeat delay: still two messages', async () => {
     await xdo('keydown', 'ctrl+shift+a');
-    assert.deepEqual(await server.nextReport(), pressed(2));
-    await sleep(2000);  // past the server's auto-repeat delay (660 ms), with repeats at 25 a second
+    await expectMessage(pressed(2));
+    await sleep(2000);  // held past the server's auto-repeat delay (660 ms), with repeats at 25 a second
     await xdo('keyup', 'ctrl+shift+a');
-    assert.deepEqual(await server.nextReport(), released(3));
+    await expectMessage(released(3));
   });
 
   await t.test('with NumLock on', async () => {
     await xdo('key', 'Num_Lock');
     t.after(() => xdo('key', 'Num_Lock'));
-    assert.ok(Number(await desktop.run('/usr/bin/python3', [OTHER_CLIENT, '--mask'])) & 16, 'NumLock is on');
+    await waitFor('NumLock on', async () => Number(await desktop.run('/usr/bin/python3', [OTHER_CLIENT, '--mask'])) & 16);
     await xdo('key', 'ctrl+shift+a');
-    assert.deepEqual(await server.nextReport(), pressed(4));
-    assert.deepEqual(await server.nextReport(), released(5));
+    await expectMessage(pressed(4));
+    await expectMessage(released(5));
   });
 
+  // Nothing more (this one has no later event to wait for; the reloaded page's report below
+  // must also be the next one).
   await noMoreReports(1000);
 
   await t.test('the registrations outlive the document', async () => {
     sendCommand('reload');
-    const { reloaded } = await server.nextReport(30000);
-    assert.deepEqual(reloaded, {
+    const report = await server.nextReport();
+    assert.deepEqual(Object.keys(report), ['reloaded'], JSON.stringify(report));
+    assert.deepEqual(report.reloaded, {
       registered: { ok: true },
       'register again': { err: 'HotKey already registered: HotKey { mods: Modifiers(CONTROL | SHIFT), key: KeyA, id: 34078739 }' },
     });

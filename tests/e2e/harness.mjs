@@ -11,9 +11,13 @@ import { startPageServer as startServer } from '../../dev/server.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROGRAM = process.env.KELVARO_BIN ?? path.resolve(here, '../../build/dev/kelvaro');
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// How long any one wait of a test may take: generous enough for a machine whose processors are
+// busy with builds beside the test. A wait ends as soon as its condition holds, so this is only
+// what a failure costs.
+export const DEADLINE = 60000;
 
 // Polls `probe` until it returns a truthy value; fails with `what` after `ms`.
-export async function waitFor(what, probe, ms = 15000, every = 100) {
+export async function waitFor(what, probe, ms = DEADLINE, every = 100) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await probe();
@@ -99,7 +103,7 @@ export class Desktop {
   // Runs a desktop command to its end; rejects on failure.
   run(cmd, args, { input } = {}) {
     return new Promise((resolve, reject) => {
-      const child = execFile(cmd, args, { env: { ...process.env, ...this.env }, timeout: 20000 }, (err, stdout, stderr) => {
+      const child = execFile(cmd, args, { env: { ...process.env, ...this.env }, timeout: DEADLINE }, (err, stdout, stderr) => {
         if (err) reject(new Error(`${cmd} ${args.join(' ')}: ${stderr || err.message}`));
         else resolve(stdout);
       });
@@ -142,8 +146,23 @@ export class Desktop {
     return Buffer.from(bytes).toString('utf8');
   }
 
-  // Asks the window manager to close the window, as its close button does.
+  // Asks the window manager to close the window, as its close button does (an EWMH
+  // _NET_CLOSE_WINDOW message to the root window): no keyboard focus involved.
   close(id) { return this.run('wmctrl', ['-i', '-c', id]); }
+
+  // The window that has the keyboard focus.
+  async focused() { return (await this.try('xdotool', ['getwindowfocus'])).trim(); }
+
+  // Waits until window `id` has the keyboard focus (a window manager gives it some time after the
+  // window is mapped or activated).
+  waitFocus(id, what = `window ${id} focused`) { return waitFor(what, async () => (await this.focused()) === id); }
+
+  // Activates window `id` through the window manager and waits until it has the keyboard focus:
+  // keys sent afterwards reach it.
+  async activate(id) {
+    await this.run('xdotool', ['windowactivate', '--sync', id]);
+    await this.waitFocus(id);
+  }
 
   // The program under test (or a copy of it at `program`), started with this desktop's environment.
   startProgram({ env = {}, args = [], program = PROGRAM } = {}) {
@@ -167,13 +186,21 @@ export class Desktop {
         return stdout.split('\n').filter((l) => l.startsWith('{')).map((l) => JSON.parse(l));
       },
       // Resolves with the first printed JSON line that `match` accepts.
-      waitMessage(match, ms = 15000) {
+      waitMessage(match, ms = DEADLINE) {
         return waitFor('a line from the program', () => this.messages().find(match), ms);
       },
       exited,
       // Resolves with the exit, or rejects after `ms`.
-      waitExit(ms = 15000) {
+      waitExit(ms = DEADLINE) {
         return Promise.race([exited, sleep(ms).then(() => { throw new Error(`program still running after ${ms} ms; stderr:\n${stderr}`); })]);
+      },
+      // Resolves with what `pending` resolves with, unless the program ends first: then rejects at
+      // once, saying `why` with the exit status and the program's error output.
+      unlessExited(pending, why) {
+        const ended = exited.then(({ code, signal }) => {
+          throw new Error(`${why}: the program ended (status ${code}, signal ${signal}); stderr:\n${stderr}`);
+        });
+        return Promise.race([pending, ended]);
       },
     };
   }
@@ -210,7 +237,11 @@ export class Desktop {
   }
 }
 
-// The page server, waiting for the shared port while another test run holds it.
-export function startPageServer(options = {}) {
-  return startServer({ waitMs: 300000, ...options });
+// The page server, waiting for the shared port while another test run holds it; a report is
+// awaited up to the common deadline unless a test says otherwise.
+export async function startPageServer(options = {}) {
+  const server = await startServer({ waitMs: 300000, ...options });
+  const nextReport = server.nextReport;
+  server.nextReport = (ms = DEADLINE) => nextReport(ms);
+  return server;
 }

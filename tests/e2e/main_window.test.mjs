@@ -2,7 +2,7 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+import { Desktop, startPageServer, waitFor } from './harness.mjs';
 
 const TITLE = 'Kelvaro - Học tiếng Đức';
 let desktop;
@@ -57,26 +57,46 @@ const faults = [
   ['a failing setup hook', 'setup-hook', /^Failed to setup app: error encountered during setup hook: injected test fault$/m, true],
 ];
 // Every window mapped on the screen while `during` runs, as the X server reports it to a watcher
-// of the root window. A short-lived probe window shows the watcher is listening before it counts.
+// of the root window. The server reports events in order, so two marker windows of our own, one
+// mapped before `during` and one after, bound what the watcher saw in between.
 async function mappedWhile(during) {
   const env = { ...process.env, ...desktop.env };
   const watcher = spawn('xev', ['-root', '-event', 'substructure'], { env });
   let out = '';
   watcher.stdout.on('data', (d) => { out += d; });
+  const markers = [];
+  // Maps a marker window; answers where the watcher's output has its reparenting into the window
+  // manager's frame and where it has the frame's mapping (unless `seen` is false).
+  const mark = async (name, seen = true) => {
+    const after = out.length;
+    markers.push(spawn('xmessage', ['-name', name, name], { env, stdio: 'ignore' }));
+    const id = Number(await desktop.waitForWindow(['--onlyvisible', '--classname', `^${name}$`]));
+    if (!seen) return undefined;
+    // xev prints an event as "ReparentNotify event, …,\n    event 0x…, window 0x…, parent 0x…,".
+    const reparent = new RegExp(`^ReparentNotify event.*\\n\\s+event 0x[0-9a-f]+, window 0x${id.toString(16)}, parent (0x[0-9a-f]+),`, 'm');
+    return waitFor(`the watcher to see ${name} mapped`, () => {
+      const r = reparent.exec(out.slice(after));
+      const at = r && after + r.index;
+      const map = r && new RegExp(`^MapNotify event.*\\n\\s+event 0x[0-9a-f]+, window ${r[1]},.*\\n`, 'm').exec(out.slice(at));
+      return map && { reparented: at, mapped: at + map.index + map[0].length };
+    });
+  };
   try {
     // A probe mapped before the watcher listens goes unseen (a loaded machine starts xev late), so
-    // probes follow one another until the watcher reports one.
+    // probes follow one another until the watcher reports one. All of them stay until the end, so
+    // that no later window gets an id of theirs.
+    let probes = 0;
     await waitFor('the root window watcher to see a probe', async () => {
-      const probe = spawn('xmessage', ['-name', 'probe', '-timeout', '1', 'probe'], { env, stdio: 'ignore' });
-      await new Promise((resolve) => probe.on('exit', resolve));
+      if (/^MapNotify/m.test(out)) return true;
+      await mark(`probe-${++probes}`, false);
       return /^MapNotify/m.test(out);
-    }, 30000, 0);
-    await sleep(300);  // the last probe's events reach the watcher before counting starts
-    const from = out.length;
+    });
+    const from = (await mark('start-marker')).mapped;
     await during();
-    await sleep(300);  // the server's last events reach the watcher
-    return out.slice(from).match(/^MapNotify event/gm) ?? [];
+    const to = (await mark('end-marker')).reparented;
+    return out.slice(from, to).match(/^MapNotify event/gm) ?? [];
   } finally {
+    for (const m of markers) m.kill();
     watcher.kill();
   }
 }

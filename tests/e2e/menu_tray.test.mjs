@@ -4,11 +4,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, access } from 'node:fs/promises';
-import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+import { Desktop, DEADLINE, startPageServer, waitFor } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/menu_tray.html', import.meta.url), 'utf8');
 const clientDist = new URL('../../client/dist/index.js', import.meta.url);
-const SETTLE = 600;
 
 let desktop;
 let server;
@@ -36,11 +35,21 @@ after(async () => {
 // The reports of the page: step answers and channel messages, in arrival order.
 class Page {
   inbox = [];
+  #numbers = new Set();  // of the channel messages that came
+  #take(report) {
+    if (report.seq) this.#numbers.add(report.seq);
+    this.inbox.push(report);
+  }
+  // Whether every channel message numbered below the highest that came has come too.
+  #complete() {
+    for (let n = this.#numbers.size; n > 0; n--) if (!this.#numbers.has(n)) return false;
+    return true;
+  }
   async #pull(match, what) {
     for (;;) {
       const i = this.inbox.findIndex(match);
       if (i >= 0) return this.inbox.splice(i, 1)[0];
-      this.inbox.push(await server.nextReport(20000).catch(() => { throw new Error(`no report: ${what}`); }));
+      this.#take(await server.nextReport().catch(() => { throw new Error(`no report: ${what}`); }));
     }
   }
   // Runs `code` in the page: {ok} or {err}.
@@ -57,17 +66,19 @@ class Page {
   }
   // The next message of channel `name`.
   message(name) { return this.#pull((m) => m.channel === name, `a message on ${name}`).then((m) => m.message); }
-  // The messages of channel `name` that came so far, taken out of the inbox.
-  async drain(name) {
-    await sleep(SETTLE);
-    for (;;) {
-      const extra = await server.nextReport(50).catch(() => null);
-      if (!extra) break;
-      this.inbox.push(extra);
+  // The messages of channel `name`, in the order the page had them, taken out of the inbox once
+  // `done` holds for them and no message the page had before the last one that came is missing.
+  async drain(name, done = () => true) {
+    const end = Date.now() + DEADLINE;
+    const got = () => this.inbox.filter((m) => m.channel === name).sort((a, b) => a.seq - b.seq).map((m) => m.message);
+    while (!(this.#complete() && done(got()))) {
+      this.#take(await server.nextReport(Math.max(end - Date.now(), 1)).catch(() => {
+        throw new Error(`no report: the messages of ${name}; so far ${JSON.stringify(got())}`);
+      }));
     }
-    const got = this.inbox.filter((m) => m.channel === name).map((m) => m.message);
+    const messages = got();
     this.inbox = this.inbox.filter((m) => m.channel !== name);
-    return got;
+    return messages;
   }
 }
 
@@ -89,6 +100,8 @@ const openMenus = async () => {
   for (const id of await desktop.programWindows()) if (/POPUP_MENU/.test(await windowType(id))) menus.push(id);
   return menus;
 };
+// The toolkit grabs the keyboard and pointer for a menu before it maps the menu's window, so once
+// the window is mapped, keys pressed reach the menu.
 const waitMenu = () => waitFor('an open menu', async () => (await openMenus())[0]);
 const waitClosed = () => waitFor('the menu closed', async () => (await openMenus()).length === 0);
 const keys = async (...k) => { await desktop.run('xdotool', ['key', ...k]); };
@@ -125,21 +138,24 @@ test('a page-made menu pops up at the cursor; choices reach its channel, a check
   assert.equal(await page.ok(`invoke('plugin:menu|is_checked', { rid: s.check })`), true);
   await popup();
   await keys('Down', 'Return');
+  await waitClosed();
   assert.equal(await page.message('menu'), 'check');
   assert.equal(await page.ok(`invoke('plugin:menu|is_checked', { rid: s.check })`), false);
-  // A click on the disabled item chooses nothing and leaves the menu open.
+  // A click on the disabled item chooses nothing and leaves the menu open: the keys pressed after
+  // it (the menu gets them in that order) still choose from it.
   const open = await popup();
   const m = await desktop.geometry(open);
   await desktop.run('xdotool', ['mousemove', String(m.x + 30), String(m.y + 12), 'click', '1']);
-  await sleep(SETTLE);
-  assert.equal((await openMenus()).length, 1);
+  assert.deepEqual(await openMenus(), [open]);
   await keys('Down', 'Down', 'Return');
+  await waitClosed();
   assert.equal(await page.message('menu'), 'plain');
   // The submenu's item, through the right arrow.
   await desktop.run('xdotool', ['mousemove', '400', '300']);
   await popup();
   await keys('Down', 'Down', 'Down', 'Right', 'Return');
   assert.equal(await page.message('menu'), 'inner');
+  // Every message the page had before "inner" has come.
   assert.deepEqual(await page.drain('menu'), [], 'nothing else, and never "locked"');
 });
 
@@ -157,7 +173,11 @@ test('a page-made tray icon docks, reports its clicks, opens its menu on a right
 
   await desktop.run('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', '1']);
   await desktop.run('xdotool', ['mousemove', '800', '20']);
-  const events = await page.drain('tray');
+  // Until the pointer's leaving after the release.
+  const events = await page.drain('tray', (got) => {
+    const up = got.findIndex((e) => e.type === 'Click' && e.buttonState === 'Up');
+    return up >= 0 && got.slice(up).some((e) => e.type === 'Leave');
+  });
   const clicks = events.filter((e) => e.type === 'Click');
   assert.deepEqual(clicks.map((e) => [e.button, e.buttonState]), [['Left', 'Down'], ['Left', 'Up']]);
   for (const e of clicks) {
@@ -237,7 +257,10 @@ const CALLS = [
   ['menu|popup', `invoke('plugin:menu|popup', { rid: s.menu.rid, at: { x: 50, y: 60 } })`, null],
   ['menu|create_default', `invoke('plugin:menu|create_default', {}).then((m) => (s.def = m, invoke('plugin:menu|items', { rid: m.rid }))).then((l) => l.length)`, 3],
   ['menu|set_as_window_menu', `invoke('plugin:menu|set_as_window_menu', { rid: s.def.rid })`, null],
-  ['the web view sits below the bar', `new Promise((r) => setTimeout(r, 500)).then(() => invoke('plugin:webview|webview_position', {})).then((p) => p.y > 0)`, true],
+  ['the web view sits below the bar', `(async () => {
+    while ((await invoke('plugin:webview|webview_position', {})).y <= 0) await new Promise((r) => setTimeout(r, 50));
+    return true;
+  })()`, true],
   ['menu|set_as_app_menu', `invoke('plugin:menu|set_as_app_menu', { rid: s.menu.rid })`, null],
   ['menu|set_as_windows_menu_for_nsapp', `invoke('plugin:menu|set_as_windows_menu_for_nsapp', { rid: s.menu.rid })`,
     { err: 'set_as_windows_menu_for_nsapp is not supported on this platform' }],

@@ -7,7 +7,8 @@ import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
 
 let desktop;
 let server;
-// Long enough for an event to have had its effect, if it had one.
+// Long enough for an event to have had its effect, if it had one: only for what must not happen
+// and has no later event to wait for.
 const SETTLE = 600;
 
 before(async () => {
@@ -190,7 +191,8 @@ test('"Thoát" ends the program with status 0 while a page listener holds close 
   const { program, main, own } = await start(t);
   assert.deepEqual(await server.nextReport(), { listening: true });
   await desktop.close(main);
-  assert.deepEqual(await server.nextReport(), { closeRequested: 'sash://close-requested' });
+  assert.deepEqual(await program.unlessExited(server.nextReport(), 'the close was not held back by the page\'s listener'),
+    { closeRequested: 'sash://close-requested' });
   await sleep(SETTLE);
   assert.ok((await desktop.geometry(main)).mapped, 'the close request was held back');
   await openMenu(own);

@@ -167,6 +167,8 @@ test('Ctrl + wheel and Ctrl + plus do not zoom the page', async (t) => {
   await server.nextReport();
   const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
   await desktop.run('xdotool', ['mousemove', '--window', id, '400', '400']);
+  // The keys go to the window with the keyboard focus.
+  await desktop.waitFocus(id, 'the main window focused');
   await desktop.run('xdotool', ['keydown', 'ctrl', 'click', '--repeat', '5', '4', 'key', 'plus', 'key', 'plus', 'keyup', 'ctrl']);
   const r = await server.nextReport();
   assert.deepEqual(r.now, r.start);
