@@ -180,9 +180,9 @@ TEST(PermissionResolution, ExpandsNestedSetsInOrderAndMergesNothing) {
 
 TEST(PermissionResolution, RefusesBrokenGrants) {
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         manifest::Capability capability;
-        const char* error;
+        const char* error = nullptr;
     };
     const Case cases[] = {
         {"unknown group", {.local = true, .permissions = {"nope:default"}}, "unknown permission group `nope`"},
