@@ -8,6 +8,7 @@
 #     not, and those with the name of a changed header.
 # Prints the findings and how long the run took; exits non-zero when there is any finding.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
@@ -16,7 +17,11 @@ changed=""
 base=main
 while (($#)); do
   case $1 in
-    -p) databases=("${2:?-p needs a build directory}"); shift 2 ;;
+    -p)
+      databases=("${2:?-p needs a build directory}")
+      [[ ${databases[0]} = /* ]] || databases=("$caller/${databases[0]}")
+      shift 2
+      ;;
     --changed)
       changed=1
       shift

@@ -180,9 +180,9 @@ TEST(PermissionResolution, ExpandsNestedSetsInOrderAndMergesNothing) {
 
 TEST(PermissionResolution, RefusesBrokenGrants) {
     struct Case {
-        const char* what = nullptr;
+        const char* what;
         manifest::Capability capability;
-        const char* error = nullptr;
+        const char* error;
     };
     const Case cases[] = {
         {"unknown group", {.local = true, .permissions = {"nope:default"}}, "unknown permission group `nope`"},
