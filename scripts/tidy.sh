@@ -36,6 +36,10 @@ if ((${#databases[@]} == 0)); then
   databases=(build/asan build/fuzz)
 fi
 
+for db in "${databases[@]}"; do
+  [ -e "$db/compile_commands.json" ] || { echo "tidy.sh: no $db/compile_commands.json; configure that build" >&2; exit 2; }
+done
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ -n "$changed" ]; then
