@@ -74,8 +74,8 @@ struct BridgeApp {
 // Stops the fuzzer with `what` when `ok` is false.
 inline void require(bool ok, const char* what, std::string_view detail = {}) {
     if (ok) return;
-    std::fprintf(stderr, "invariant broken: %s\n%.*s\n", what, int(std::min<std::size_t>(detail.size(), 2000)),
-                 detail.data());
+    const std::string shown(detail.substr(0, 2000));
+    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, shown.c_str());
     std::abort();
 }
 

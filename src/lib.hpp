@@ -7,7 +7,7 @@
 
 namespace kelvaro {
 
-inline constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+inline constexpr std::size_t context_thread_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 // Runs the whole sequence on `platform` and returns the process exit status: 0 after a normal
 // exit, 101 after a fatal failure (its message is on standard error).

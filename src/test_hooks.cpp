@@ -192,11 +192,12 @@ void install_instruments(shell::App& app) {
     });
     // The bare mechanisms the web-view benchmark sets the bridge beside: a scheme answered at once
     // with nothing, and a posted ping answered by one evaluated script.
-    app.register_scheme("noop", [](const std::string&, platform::HttpRequest request, platform::Responder respond) {
-        // noop://localhost/body answers with the request's own body: a bare answer that carries bytes.
-        const bool with_body = request.url.ends_with("/body");
-        respond({200, {{"Access-Control-Allow-Origin", "*"}}, with_body ? std::move(request.body) : std::string()});
-    });
+    app.register_scheme(
+        "noop", [](const std::string&, platform::HttpRequest request, const platform::Responder& respond) {
+            // noop://localhost/body answers with the request's own body: a bare answer that carries bytes.
+            const bool with_body = request.url.ends_with("/body");
+            respond({200, {{"Access-Control-Allow-Origin", "*"}}, with_body ? std::move(request.body) : std::string()});
+        });
     app.add_message_handler([&app](const std::string& label, const std::string& message, const std::string&) {
         constexpr std::string_view ping = R"({"cmd":"bench-ping","callback":)";
         std::uint32_t id = 0;

@@ -94,7 +94,7 @@ OriginClass Bridge::origin_class(std::string_view url_text) const {
 
 void Bridge::handle_scheme_request(const std::string& webview, platform::HttpRequest http,
                                    platform::Responder respond) {
-    auto send = [respond](platform::HttpResponse response) {
+    auto send = [respond = std::move(respond)](platform::HttpResponse response) {
         add_access_headers(response);
         respond(std::move(response));
     };

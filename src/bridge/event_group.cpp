@@ -51,7 +51,7 @@ CommandGroup event_group() {
         if (!handler) return handler.error();
         // Straight into the calling web view, so the page's store has the listener before the
         // answer with its identifier arrives.
-        auto evaluate = [&c](std::string script) { return c.bridge.evaluate_now(c.webview, script); };
+        auto evaluate = [&c](const std::string& script) { return c.bridge.evaluate_now(c.webview, script); };
         auto id = c.bridge.events().listen(c.webview, *event, *target, *handler, evaluate);
         if (!id) return Answer::error(id.error());
         return Answer::json(*id);

@@ -110,7 +110,7 @@ public:
 
 private:
     struct Record {
-        std::uint32_t id;
+        std::uint32_t id = 0;
         EventTarget target;
     };
     struct HostListener {

@@ -70,24 +70,24 @@ Reader optional_field(std::optional<T> WindowEntry::*member) {
 }
 
 Reader one_of(std::optional<std::string> WindowEntry::*member, std::vector<std::string> allowed) {
-    return
-        [member, allowed](WindowEntry& e, const json& v, const std::string& key) -> std::expected<void, std::string> {
-            if (v.is_null()) return (e.*member).reset(), std::expected<void, std::string>{};
-            if (v.is_string())
-                for (const auto& a : allowed)
-                    if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
-            return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
-        };
+    return [member, allowed = std::move(allowed)](WindowEntry& e, const json& v,
+                                                  const std::string& key) -> std::expected<void, std::string> {
+        if (v.is_null()) return (e.*member).reset(), std::expected<void, std::string>{};
+        if (v.is_string())
+            for (const auto& a : allowed)
+                if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
+        return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
+    };
 }
 
 Reader one_of(std::string WindowEntry::*member, std::vector<std::string> allowed) {
-    return
-        [member, allowed](WindowEntry& e, const json& v, const std::string& key) -> std::expected<void, std::string> {
-            if (v.is_string())
-                for (const auto& a : allowed)
-                    if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
-            return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
-        };
+    return [member, allowed = std::move(allowed)](WindowEntry& e, const json& v,
+                                                  const std::string& key) -> std::expected<void, std::string> {
+        if (v.is_string())
+            for (const auto& a : allowed)
+                if (v.get_ref<const std::string&>() == a) return e.*member = a, std::expected<void, std::string>{};
+        return std::unexpected("invalid value " + v.dump() + " for window key `" + key + "`");
+    };
 }
 
 Reader raw(std::optional<json> WindowEntry::*member) {

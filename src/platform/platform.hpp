@@ -62,7 +62,7 @@ enum class WindowEventKind {
 };
 
 // Positions and sizes are physical pixels.
-struct WindowEvent {
+struct WindowEvent {  // NOLINT(cppcoreguidelines-pro-type-member-init): made with its kind; no default is safe
     WindowEventKind kind;
     int x = 0, y = 0;           // Moved: new outer position
     int width = 0, height = 0;  // Resized, ScaleFactorChanged: client size

@@ -146,6 +146,7 @@ Window* App::window(std::string_view label) {
 
 std::vector<std::string> App::window_labels() const {
     std::vector<std::string> labels;
+    labels.reserve(windows_.size());
     for (const auto& [label, w] : windows_) labels.push_back(label);
     return labels;
 }

@@ -187,7 +187,7 @@ Answer new_node(Invocation& c) {
         if (*present) {
             auto items = nodes_arg(c, "items");
             if (!items) return items.error();
-            if (auto ok = insert_nodes(*node, std::move(*items), 0); !ok) return ok.error();
+            if (auto ok = insert_nodes(*node, *items, 0); !ok) return ok.error();
         }
     }
     auto handler = optional_channel(c, "handler");
@@ -225,7 +225,7 @@ NodePtr default_menu() {
         node->text = predefined_text(which);
         return node;
     };
-    const auto submenu = [](std::string text, std::vector<NodePtr> items) {
+    const auto submenu = [](std::string text, const std::vector<NodePtr>& items) {
         auto node = make_node(MenuKind::Submenu);
         node->text = std::move(text);
         (void)insert_items(*node, items, 0);
@@ -281,7 +281,7 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
                                          std::to_string(at) + " items");
                 at = *position;
             }
-            if (auto ok = insert_nodes(**menu, std::move(*items), at); !ok) return ok.error();
+            if (auto ok = insert_nodes(**menu, *items, at); !ok) return ok.error();
             return Answer::json(nullptr);
         };
     };

@@ -48,7 +48,7 @@ std::string_view trim(std::string_view s) {
 
 // The key's name in the platform's form, or nothing.
 std::optional<std::string> key_name(std::string_view token) {
-    const std::string u = upper(token);
+    std::string u = upper(token);
     if (u.size() == 1 && std::isalnum(static_cast<unsigned char>(u[0]))) return u;
     if (u.size() >= 2 && u.size() <= 3 && u[0] == 'F' && std::isdigit(static_cast<unsigned char>(u[1])) &&
         (u.size() == 2 || std::isdigit(static_cast<unsigned char>(u[2])))) {

@@ -23,7 +23,7 @@ constexpr const char* base_directory_names[] = {
 constexpr std::uint64_t base_directory_count = std::size(base_directory_names);
 
 struct Where {
-    KnownFolder folder;
+    KnownFolder folder{};
     const char* below = nullptr;  // "": the identifier; "logs": the identifier's logs folder
 };
 

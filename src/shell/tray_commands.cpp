@@ -167,7 +167,7 @@ bridge::CommandGroup tray_group(App& app, std::shared_ptr<PageMenus> menus) {
         return Answer::json(nullptr);
     });
     const auto text_setter = [&app](std::string key, void (platform::TrayIcon::*set)(std::optional<std::string>)) {
-        return [&app, key, set](Invocation& c) {
+        return [&app, key = std::move(key), set](Invocation& c) {
             auto icon = tray_arg(c);
             if (!icon) return icon.error();
             auto text = text_of(c, key);
@@ -179,7 +179,7 @@ bridge::CommandGroup tray_group(App& app, std::shared_ptr<PageMenus> menus) {
     g.sync("set_tooltip", text_setter("tooltip", &platform::TrayIcon::set_tooltip));
     g.sync("set_title", text_setter("title", &platform::TrayIcon::set_title));
     const auto flag_setter = [&app](std::string key, void (platform::TrayIcon::*set)(bool)) {
-        return [&app, key, set](Invocation& c) {
+        return [&app, key = std::move(key), set](Invocation& c) {
             auto icon = tray_arg(c);
             if (!icon) return icon.error();
             auto on = c.arg<bool>(key);

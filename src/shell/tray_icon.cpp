@@ -13,6 +13,7 @@ TrayIcon* TrayIcons::find(std::string_view id) const {
 
 std::vector<std::string> TrayIcons::ids() const {
     std::vector<std::string> ids;
+    ids.reserve(icons_.size());
     for (const auto& [id, icon] : icons_) ids.push_back(id);
     return ids;
 }

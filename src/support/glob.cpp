@@ -5,7 +5,7 @@ namespace kelvaro::support {
 bool Glob::Token::accepts(unsigned char c) const {
     switch (kind) {
         case Kind::Literal: return c == byte;
-        case Kind::AnyOne: return true;
+        case Kind::AnyOne:
         case Kind::AnyRun: return true;
         case Kind::Class: {
             bool in = false;

@@ -6,9 +6,9 @@
 namespace kelvaro::support {
 
 struct RgbaImage {
-    const unsigned char* pixels;
-    std::uint32_t width;
-    std::uint32_t height;
+    const unsigned char* pixels = nullptr;  // none: no image
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 
     [[nodiscard]] std::size_t size_bytes() const { return std::size_t{width} * height * 4; }
 };

@@ -7,6 +7,7 @@
 // host or null). Without FILE both files in tests/data/wpt-url are checked. Failing cases are
 // printed; the last line is "N passed, M failed". Exit status 0 only when nothing failed.
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -153,7 +154,12 @@ int main(int argc, char** argv) {
     }
     Tally tally;
     bool readable = true;
-    for (const auto& file : files) readable = check_file(file, tally) && readable;
+    try {
+        for (const auto& file : files) readable = check_file(file, tally) && readable;
+    } catch (const std::exception& e) {  // a case of a shape the reader does not expect
+        std::cerr << "url_conformance: " << e.what() << "\n";
+        return 1;
+    }
     std::cout << tally.passed << " passed, " << tally.failed << " failed\n";
     return readable && tally.failed == 0 ? 0 : 1;
 }

@@ -108,8 +108,9 @@ FakeRegistry::FakeRegistry() : user_(std::make_unique<Node>()), machine_(std::ma
 FakeRegistry::~FakeRegistry() = default;
 
 RegistryResult<void> FakeRegistry::record(std::string call) {
-    calls_.push_back(call);
-    if (auto it = faults_.find(call); it != faults_.end()) return std::unexpected(it->second);
+    const auto fault = faults_.find(call);
+    calls_.push_back(std::move(call));
+    if (fault != faults_.end()) return std::unexpected(fault->second);
     return {};
 }
 

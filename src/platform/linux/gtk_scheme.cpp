@@ -13,7 +13,7 @@ namespace kelvaro::platform::linux_backend {
 namespace {
 
 struct Finish {
-    WebKitURISchemeRequest* request;  // owned reference
+    WebKitURISchemeRequest* request = nullptr;  // owned reference
     HttpResponse response;
 };
 

@@ -179,7 +179,7 @@ std::expected<Bounds, std::string> GtkWebViewImpl::bounds() const {
                   {gtk_widget_get_allocated_width(widget) * scale, gtk_widget_get_allocated_height(widget) * scale}};
 }
 
-void GtkWebViewImpl::emit(WebViewEvent event) {
+void GtkWebViewImpl::emit(const WebViewEvent& event) {
     if (on_event_) on_event_(event);
 }
 

@@ -36,7 +36,7 @@ private:
                              gpointer self);
     static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
     static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self);
-    void emit(WebViewEvent event);
+    void emit(const WebViewEvent& event);
 
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
