@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: unit tests and the program's end-to-end tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, the
-# release program's check, a short fuzzing run, the page client library's checks, URL conformance,
-# the packages, and the Windows build's tests under Wine; it also builds the release kelvaro.exe.
+# Sets up, builds and runs every test: the format check and clang-tidy, unit tests and the program's
+# end-to-end tests under AddressSanitizer and UndefinedBehaviorSanitizer, the unit tests again under
+# ThreadSanitizer, the release program's check, the fuzz targets over their seeds, the page client
+# library's checks, URL conformance, the packages, and the Windows build's tests under Wine; it also
+# builds the release kelvaro.exe. Every build treats a warning as an error (the presets say so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,6 +28,9 @@ windows_builds() {
   cmake --preset windows-release >/dev/null
   cmake --build --preset windows-release -j"$jobs"
 }
+# The formatting first: it takes seconds.
+step "format check" scripts/format.sh --check
+
 mkdir -p build
 rm -f build/windows-test-build.done
 set -m  # the builds in a process group of their own, so that a failure below stops them all
@@ -35,11 +39,12 @@ windows_pid=$!
 set +m
 trap 'kill -- "-$windows_pid" 2>/dev/null || true' EXIT
 
-# What worker threads do (answer, emit, send on page channels) under ThreadSanitizer.
+# The unit tests under ThreadSanitizer: commands answered on worker threads, emitters, page
+# channels, shortcuts asked from other threads.
 tsan() {
   cmake --preset tsan >/dev/null
-  cmake --build --preset tsan -j"$jobs" --target thread_tests
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/thread_tests --gtest_brief=1 --gtest_filter='Threads.*'
+  cmake --build --preset tsan -j"$jobs" --target unit_tests
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/unit_tests --gtest_brief=1
 }
 step "ThreadSanitizer" tsan
 
@@ -51,8 +56,8 @@ release() {
 }
 step "release program" release
 
-# The fuzz targets over their seeds and briefly beyond.
-step "fuzzing" scripts/fuzz-smoke.sh
+# The fuzz targets over their seeds and a few seconds beyond (scripts/fuzz-smoke.sh alone runs longer).
+step "fuzzing" env FUZZ_SECONDS=3 scripts/fuzz-smoke.sh
 
 # The page client library: build, type check, unit tests. The end-to-end tests serve its build.
 step "client library" scripts/build-client.sh
@@ -64,9 +69,16 @@ asan_build() {
   cmake --build --preset asan -j"$jobs"
 }
 step "sanitizers' build" asan_build
+# clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases), beside the
+# sanitizers' tests, whose end-to-end half mostly waits on the desktop.
+scripts/tidy.sh >build/tidy.log 2>&1 &
+tidy_pid=$!
 asan_status=0
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "sanitizers' tests" ctest --preset asan -j2 || asan_status=$?
+tidy_status=0
+step "the rest of clang-tidy" wait "$tidy_pid" || tidy_status=$?
+tail -n 50 build/tidy.log
 
 # The Windows tests under Wine, once the test build is there: unit tests, URL conformance, the
 # backend's tests, the program's end-to-end tests.
@@ -94,4 +106,4 @@ echo "test.sh: the release kelvaro.exe is $(stat -c %s "$(scripts/windows-releas
 step "release packages" scripts/test-packages.sh
 
 echo "test.sh: done in $((SECONDS - started)) s"
-[ "$asan_status" -eq 0 ] && [ "$windows_status" -eq 0 ]
+[ "$asan_status" -eq 0 ] && [ "$windows_status" -eq 0 ] && [ "$tidy_status" -eq 0 ]

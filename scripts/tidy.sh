@@ -49,9 +49,10 @@ fi
 
 # "DATABASE FILE" for each of the project's own sources (not those generated under build/), each
 # file once, from the first database that has it; with --changed only the changed ones.
-python3 - "$work/changed" "${databases[@]}" >"$work/jobs" <<'EOF'
-import json, os, re, sys
-changed_list, databases = sys.argv[1], sys.argv[2:]
+mkdir "$work/pp"
+python3 - "$work" "$work/changed" "${databases[@]}" >"$work/jobs" <<'EOF'
+import json, os, re, shlex, sys
+work, changed_list, databases = sys.argv[1], sys.argv[2], sys.argv[3:]
 wanted = None
 if os.path.exists(changed_list):
     wanted = set()
@@ -66,19 +67,41 @@ for db in databases:
         file = os.path.relpath(os.path.join(entry["directory"], entry["file"]))
         if not own.match(file) or file in seen or (wanted is not None and file not in wanted): continue
         seen.add(file)
-        print(db, file)
+        # The file's compile command as a preprocessor run (no object, no dependency file), whose
+        # output keys the file's result in the cache below.
+        args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+        launchers = [i for i, a in enumerate(args) if os.path.basename(a) == "ccache"]
+        if launchers: args = args[launchers[-1] + 1:]
+        pp, skip = [], False
+        for a in args:
+            if skip: skip = False; continue
+            if a in ("-o", "-MT", "-MF", "-MQ"): skip = True; continue
+            if a in ("-MD", "-MMD", "-c"): continue
+            pp.append(a)
+        script = os.path.join(work, "pp", str(len(seen)))
+        with open(script, "w") as f:
+            f.write("cd %s && exec %s -E -P -o -\n" % (shlex.quote(entry["directory"]), shlex.join(pp)))
+        print(db, file, script)
 EOF
 count=$(wc -l <"$work/jobs")
 
 # One clang-tidy per file, $(nproc) at a time; each file's findings are kept apart and printed at the end.
-tidy_one() {  # DATABASE FILE LOG_DIRECTORY
-  local log
-  log=$3/$(tr / _ <<<"$2").log
-  clang-tidy-19 --quiet -p "$1" "$2" >"$log" 2>&1 || mv "$log" "$log.failed"
+# A file found clean is remembered in build/tidy-cache under the hash of its preprocessed source, the
+# checks' configuration and clang-tidy's version, so an unchanged file is not checked again.
+cache=build/tidy-cache
+mkdir -p "$cache"
+export TIDY_SALT
+TIDY_SALT=$({ clang-tidy-19 --version; cat .clang-tidy tests/.clang-tidy; } | sha256sum | cut -c1-64)
+tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT LOG_DIRECTORY CACHE
+  local log key
+  log=$4/$(tr / _ <<<"$2").log
+  key=$({ echo "$TIDY_SALT $2"; sh "$3" 2>/dev/null; } | sha256sum | cut -c1-64)
+  [ -e "$5/$key" ] && return 0
+  if clang-tidy-19 --quiet -p "$1" "$2" >"$log" 2>&1; then touch "$5/$key"; else mv "$log" "$log.failed"; fi
 }
 export -f tidy_one
 mkdir "$work/logs"
-xargs -r -n 2 -P "$(nproc)" bash -c 'tidy_one "$1" "$2" "$0"' "$work/logs" <"$work/jobs"
+xargs -r -n 3 -P "$(nproc)" bash -c 'tidy_one "$1" "$2" "$3" "$0" "$(realpath build/tidy-cache)"' "$work/logs" <"$work/jobs"
 failed=0
 for log in "$work"/logs/*.failed; do
   [ -e "$log" ] || continue

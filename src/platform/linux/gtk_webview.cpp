@@ -90,8 +90,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
       on_message_(o.on_message),
       on_event_(o.on_event),
       max_request_body_(o.max_request_body),
-      max_message_bytes_(o.max_message_bytes),
-      drag_drop_(o.drag_drop) {
+      max_message_bytes_(o.max_message_bytes) {
     content_ = webkit_user_content_manager_new();
     add_script(content_, ipc_script, nullptr);
     std::string forward(forward_script);

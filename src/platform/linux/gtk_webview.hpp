@@ -45,7 +45,6 @@ private:
     std::function<void(const WebViewEvent&)> on_event_;
     std::size_t max_request_body_ = 0;
     std::size_t max_message_bytes_ = 0;
-    bool drag_drop_ = true;
     // The current drag: its files and whether enter was reported.
     std::vector<std::string> drag_paths_;
     bool drag_entered_ = false;

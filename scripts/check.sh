@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The quick check for the working loop (a few minutes on a warm build): the format check, the
+# sanitizers' build, clang-tidy on the C++ files changed since main, the unit tests and URL
+# conformance, and the end-to-end tests of the rooms
+# the change touches. The test command (scripts/test.sh) stays the gate: it runs everything, the
+# Windows builds and tests among it.
+#
+#   scripts/check.sh                      the end-to-end tests chosen from the changed files
+#   scripts/check.sh e2e.events e2e.tray  these end-to-end tests instead (ctest's names)
+#   scripts/check.sh --no-e2e             none
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$SECONDS
+step() {
+  local name=$1 from=$SECONDS
+  shift
+  "$@"
+  echo "check.sh: $name took $((SECONDS - from)) s"
+}
+
+# What changed: commits since the branch left main, and what is not committed yet.
+base=$(git merge-base HEAD main 2>/dev/null || git rev-parse HEAD)
+mapfile -t changed < <({ git diff --name-only "$base"; git ls-files --others --exclude-standard; } | sort -u)
+
+# The end-to-end tests of a changed file's room.
+e2e_of() {
+  case $1 in
+    tests/e2e/windows/*) ;;  # Wine: the test command runs them
+    tests/e2e/harness.mjs | tests/e2e/*.py | dev/* | CMakeLists.txt | src/CMakeLists.txt | src/main.cpp | src/lib.*)
+      echo all ;;
+    tests/e2e/*.test.mjs) basename "$1" .test.mjs | sed 's/^/e2e./' ;;
+    tests/e2e/pages/*) basename "$1" .html | sed 's/^/e2e./' ;;
+    src/bridge/*) echo e2e.bridge e2e.trust e2e.events e2e.core_groups ;;
+    src/manifest/*) echo e2e.trust e2e.core_groups e2e.menu_tray ;;
+    src/webview/*) echo e2e.webview e2e.bridge ;;
+    src/shell/*) echo e2e.core_groups e2e.menu_tray e2e.events e2e.main_window ;;
+    src/integrations/deep_link/*) echo e2e.deep_link ;;
+    src/integrations/notification/*) echo e2e.notification ;;
+    src/integrations/global_shortcut/*) echo e2e.global_shortcut ;;
+    src/tray.* | src/main_window.*) echo e2e.tray e2e.main_window e2e.demo ;;
+    src/test_hooks.* | src/run_native.*) echo e2e.webview e2e.main_window ;;
+    src/platform/linux/gtk_tray.* | src/platform/linux/gtk_menu.* | src/platform/linux/gtk_popup_menu.*)
+      echo e2e.tray e2e.menu_tray ;;
+    src/platform/linux/x11_hotkeys.*) echo e2e.global_shortcut ;;
+    src/platform/linux/dbus_notifications.*) echo e2e.notification ;;
+    src/platform/linux/xdg_scheme_registry.*) echo e2e.deep_link ;;
+    src/platform/linux/* | src/platform/*.hpp) echo e2e.main_window e2e.webview e2e.events e2e.core_groups ;;
+    client/*) echo e2e.demo ;;
+    packaging/*) echo e2e.package_deb ;;
+  esac
+}
+
+e2e=()
+no_e2e=false
+if (($#)); then
+  for arg in "$@"; do
+    if [ "$arg" = --no-e2e ]; then no_e2e=true; else e2e+=("$arg"); fi
+  done
+else
+  mapfile -t e2e < <(for file in "${changed[@]}"; do e2e_of "$file"; done | tr ' ' '\n' | sort -u)
+fi
+$no_e2e && e2e=()
+
+step "format" scripts/format.sh --check
+
+build() {
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j"$(nproc)"
+}
+step "sanitizers' build" build
+step "clang-tidy (files changed since main)" scripts/tidy.sh --changed "$base"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+step "unit tests" ctest --preset asan -j"$(nproc)" -R '^(unit_tests|url_conformance\.)'
+
+# The end-to-end tests serve the page client library's build.
+((${#e2e[@]})) && step "client library" scripts/build-client.sh --build-only
+if [ "${e2e[0]:-}" = all ] || printf '%s\n' "${e2e[@]}" | grep -qx all; then
+  step "end-to-end tests (all)" ctest --preset asan -L e2e -E '^e2e\.package_deb$'
+elif ((${#e2e[@]})); then
+  pattern="^($(IFS='|'; echo "${e2e[*]}" | sed 's/\./\\./g'))\$"
+  step "end-to-end tests (${e2e[*]})" ctest --preset asan -L e2e -R "$pattern"
+fi
+echo "check.sh: done in $((SECONDS - started)) s"
