@@ -13,9 +13,14 @@ cd "$(dirname "$0")/.."
 started=$SECONDS
 step() {
   local name=$1 from=$SECONDS
+  local status=0
   shift
-  "$@"
+  # The step's status is its command's, also where a caller goes on after a failure
+  # (`step ... || status=$?`). There errexit is off inside the command, so a function run as a step
+  # chains its commands with && to fail at the first failure.
+  "$@" || status=$?
   echo "check.sh: $name took $((SECONDS - from)) s"
+  return "$status"
 }
 
 # What changed: commits since the branch left main, and what is not committed yet.
@@ -64,8 +69,7 @@ $no_e2e && e2e=()
 step "format" scripts/format.sh --check
 
 build() {
-  cmake --preset asan >/dev/null
-  cmake --build --preset asan -j"$(nproc)"
+  cmake --preset asan >/dev/null && cmake --build --preset asan -j"$(nproc)"
 }
 step "sanitizers' build" build
 step "clang-tidy (files changed since main)" scripts/tidy.sh --changed "$base"

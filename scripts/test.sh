@@ -12,9 +12,14 @@ started=$SECONDS
 # Prints how long each step took, so that the run's time can be kept in view.
 step() {
   local name=$1 from=$SECONDS
+  local status=0
   shift
-  "$@"
+  # The step's status is its command's, also where a caller goes on after a failure
+  # (`step ... || status=$?`). There errexit is off inside the command, so a function run as a step
+  # chains its commands with && to fail at the first failure.
+  "$@" || status=$?
   echo "test.sh: $name took $((SECONDS - from)) s (at $((SECONDS - started)) s)"
+  return "$status"
 }
 
 # The Windows builds (MinGW-w64): the Wine prefix and the test build, then the release kelvaro.exe
@@ -42,17 +47,17 @@ trap 'kill -- "-$windows_pid" 2>/dev/null || true' EXIT
 # The unit tests under ThreadSanitizer: commands answered on worker threads, emitters, page
 # channels, shortcuts asked from other threads.
 tsan() {
-  cmake --preset tsan >/dev/null
-  cmake --build --preset tsan -j"$jobs" --target unit_tests
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/unit_tests --gtest_brief=1
+  cmake --preset tsan >/dev/null &&
+    cmake --build --preset tsan -j"$jobs" --target unit_tests &&
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/unit_tests --gtest_brief=1
 }
 step "ThreadSanitizer" tsan
 
 # What ships: the release program, checked for test instruments.
 release() {
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j"$jobs"
-  scripts/check-release.sh build/release/kelvaro
+  cmake --preset release >/dev/null &&
+    cmake --build --preset release -j"$jobs" &&
+    scripts/check-release.sh build/release/kelvaro
 }
 step "release program" release
 
@@ -65,8 +70,7 @@ step "client library" scripts/build-client.sh
 # Everything else on the sanitizers' build: the unit tests, the benchmarks (built only), the
 # program; then its tests (the end-to-end ones one at a time, the others beside them).
 asan_build() {
-  cmake --preset asan >/dev/null
-  cmake --build --preset asan -j"$jobs"
+  cmake --preset asan >/dev/null && cmake --build --preset asan -j"$jobs"
 }
 step "sanitizers' build" asan_build
 # clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases), beside the
