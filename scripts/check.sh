@@ -11,17 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
-step() {
-  local name=$1 from=$SECONDS
-  local status=0
-  shift
-  # The step's status is its command's, also where a caller goes on after a failure
-  # (`step ... || status=$?`). There errexit is off inside the command, so a function run as a step
-  # chains its commands with && to fail at the first failure.
-  "$@" || status=$?
-  echo "check.sh: $name took $((SECONDS - from)) s"
-  return "$status"
-}
+source scripts/step.sh
 
 # What changed: commits since the branch left main, and what is not committed yet.
 base=$(git merge-base HEAD main 2>/dev/null || git rev-parse HEAD)

@@ -9,18 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 started=$SECONDS
-# Prints how long each step took, so that the run's time can be kept in view.
-step() {
-  local name=$1 from=$SECONDS
-  local status=0
-  shift
-  # The step's status is its command's, also where a caller goes on after a failure
-  # (`step ... || status=$?`). There errexit is off inside the command, so a function run as a step
-  # chains its commands with && to fail at the first failure.
-  "$@" || status=$?
-  echo "test.sh: $name took $((SECONDS - from)) s (at $((SECONDS - started)) s)"
-  return "$status"
-}
+source scripts/step.sh
 
 # The Windows builds (MinGW-w64): the Wine prefix and the test build, then the release kelvaro.exe
 # (which compiles while the Wine tests run). They take the processor at the lowest priority, from
