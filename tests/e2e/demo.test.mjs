@@ -65,7 +65,10 @@ test('the demo page runs on the client library and follows the window live', asy
 test('the demo page\'s own tray icon docks; its Vietnamese menu\'s choice and a click show in the panel', async (t) => {
   const program = desktop.startProgram();
   t.after(() => program.kill());
-  const icon = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro-tray-demo$'], 30000);
+  const icon = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro-tray-demo$']);
+  // The program's own icon docks too, and the tray host lays its icons out again when it does: a
+  // click before that may land where the demo's icon no longer is.
+  await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro-tray-main$']);
   await desktop.run('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', '1']);
   await reportWhere('the left click', (r) => r.values['tray-click'] === 'nhấp trái');
   await desktop.run('xdotool', ['mousemove', '--window', icon, '8', '8', 'click', '3']);
