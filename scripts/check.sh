@@ -24,6 +24,7 @@ e2e_of() {
     tests/e2e/harness.mjs | tests/e2e/*.py | dev/* | CMakeLists.txt | src/CMakeLists.txt | src/main.cpp | src/lib.*)
       echo all ;;
     tests/e2e/*.test.mjs) basename "$1" .test.mjs | sed 's/^/e2e./' ;;
+    tests/e2e/pages/shortcut.html) echo e2e.global_shortcut ;;
     tests/e2e/pages/*) basename "$1" .html | sed 's/^/e2e./' ;;
     src/bridge/*) echo e2e.bridge e2e.trust e2e.events e2e.core_groups ;;
     src/manifest/*) echo e2e.trust e2e.core_groups e2e.menu_tray ;;
@@ -68,7 +69,7 @@ step "unit tests" ctest --preset asan -j"$(nproc)" -R '^(unit_tests|url_conforma
 
 # The end-to-end tests serve the page client library's build.
 ((${#e2e[@]})) && step "client library" scripts/build-client.sh --build-only
-if [ "${e2e[0]:-}" = all ] || printf '%s\n' "${e2e[@]}" | grep -qx all; then
+if printf '%s\n' "${e2e[@]}" | grep -qx all; then
   step "end-to-end tests (all)" ctest --preset asan -L e2e -E '^e2e\.package_deb$'
 elif ((${#e2e[@]})); then
   pattern="^($(IFS='|'; echo "${e2e[*]}" | sed 's/\./\\./g'))\$"
