@@ -12,8 +12,8 @@ packages=(
   xvfb xauth xdotool x11-utils wmctrl imagemagick trayer openbox
   x11-xserver-utils
   dbus dbus-bin dbus-x11 libglib2.0-bin python3 python3-gi gir1.2-gtk-3.0
-  xdg-utils desktop-file-utils
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 wine
+  xdg-utils desktop-file-utils iproute2
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 lld googletest wine64 wine
   dpkg-dev lintian appstream nsis
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
@@ -26,11 +26,16 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# MinGW's GCC runs the linker at a path fixed when it was built and takes -fuse-ld=lld only as that
+# path with ".lld" appended: the Windows test build links with lld through it (see CMakeLists.txt).
+mingw_lld=/usr/bin/x86_64-w64-mingw32-ld.lld
+[ -e "$mingw_lld" ] || $sudo ln -s ld.lld "$mingw_lld"
