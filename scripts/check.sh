@@ -70,9 +70,9 @@ step "unit tests" ctest --preset asan -j"$(nproc)" -R '^(unit_tests|url_conforma
 # The end-to-end tests serve the page client library's build.
 ((${#e2e[@]})) && step "client library" scripts/build-client.sh --build-only
 if printf '%s\n' "${e2e[@]}" | grep -qx all; then
-  step "end-to-end tests (all)" ctest --preset asan -L e2e -E '^e2e\.package_deb$'
+  step "end-to-end tests (all)" ctest --preset asan -j4 -L e2e -E '^e2e\.package_deb$'
 elif ((${#e2e[@]})); then
   pattern="^($(IFS='|'; echo "${e2e[*]}" | sed 's/\./\\./g'))\$"
-  step "end-to-end tests (${e2e[*]})" ctest --preset asan -L e2e -R "$pattern"
+  step "end-to-end tests (${e2e[*]})" ctest --preset asan -j4 -L e2e -R "$pattern"
 fi
 echo "check.sh: done in $((SECONDS - started)) s"

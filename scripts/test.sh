@@ -57,7 +57,8 @@ step "fuzzing" env FUZZ_SECONDS=3 scripts/fuzz-smoke.sh
 step "client library" scripts/build-client.sh
 
 # Everything else on the sanitizers' build: the unit tests, the benchmarks (built only), the
-# program; then its tests (the end-to-end ones one at a time, the others beside them).
+# program; then its tests, four at a time (the end-to-end ones mostly wait on their desktops, each
+# in a network of its own).
 asan_build() {
   cmake --preset asan >/dev/null && cmake --build --preset asan -j"$jobs"
 }
@@ -68,7 +69,7 @@ scripts/tidy.sh >build/tidy.log 2>&1 &
 tidy_pid=$!
 asan_status=0
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-step "sanitizers' tests" ctest --preset asan -j2 || asan_status=$?
+step "sanitizers' tests" ctest --preset asan -j4 || asan_status=$?
 tidy_status=0
 step "the rest of clang-tidy" wait "$tidy_pid" || tidy_status=$?
 tail -n 50 build/tidy.log

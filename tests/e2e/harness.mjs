@@ -1,6 +1,6 @@
-// End-to-end harness: a private desktop (Xvfb, a D-Bus session bus, openbox, optionally a tray host),
-// the page server on 127.0.0.1:9003 and the program itself. Everything started here is stopped by
-// process id in stop(), also when a test fails.
+// End-to-end harness: a private desktop (Xvfb, a D-Bus session bus that activates no service,
+// openbox, optionally a tray host), the page server on 127.0.0.1:9003 and the program itself.
+// Everything started here is stopped by process id in stop(), also when a test fails.
 import { spawn, execFile } from 'node:child_process';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -15,6 +15,17 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // busy with builds beside the test. A wait ends as soon as its condition holds, so this is only
 // what a failure costs.
 export const DEADLINE = 60000;
+
+// Resolves or rejects as `promise` does, unless `ms` pass first: then resolves with what
+// `onTimeout` returns (or rejects with what it throws). Its timer ends with it: a timer left
+// running would keep the test file's process alive to its end.
+export function within(promise, ms, onTimeout) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => { try { resolve(onTimeout()); } catch (e) { reject(e); } }, ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
 
 // Polls `probe` until it returns a truthy value; fails with `what` after `ms`.
 export async function waitFor(what, probe, ms = DEADLINE, every = 100) {
@@ -58,7 +69,7 @@ export class Desktop {
     const xvfb = this.#spawn('Xvfb', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', '-screen', '0', `${screen}x24`],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }, 'Xvfb');
     const display = await readLine(xvfb.stdio[3]);
-    const dbus = this.#spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'],
+    const dbus = this.#spawn('dbus-daemon', [`--config-file=${path.join(here, 'session_bus.conf')}`, '--nofork', '--nopidfile', '--print-address=1'],
       { stdio: ['ignore', 'pipe', 'ignore'] }, 'dbus-daemon');
     const bus = await readLine(dbus.stdout);
     this.env = {
@@ -192,7 +203,7 @@ export class Desktop {
       exited,
       // Resolves with the exit, or rejects after `ms`.
       waitExit(ms = DEADLINE) {
-        return Promise.race([exited, sleep(ms).then(() => { throw new Error(`program still running after ${ms} ms; stderr:\n${stderr}`); })]);
+        return within(exited, ms, () => { throw new Error(`program still running after ${ms} ms; stderr:\n${stderr}`); });
       },
       // Resolves with what `pending` resolves with, unless the program ends first: then rejects at
       // once, saying `why` with the exit status and the program's error output.
@@ -227,7 +238,7 @@ export class Desktop {
       if (p.exitCode === null && p.signalCode === null) {
         p.kill('SIGTERM');
         const done = new Promise((r) => p.once('exit', r));
-        await Promise.race([done, sleep(2000)]);
+        await within(done, 2000, () => {});
         if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
       }
     }
