@@ -1,6 +1,7 @@
 // System-wide shortcuts in the real program: the page registers CmdOrCtrl+Shift+a while another
 // window has the focus; xdotool presses, holds and releases it; the page reports each channel
-// message. Another X client holds Alt+F6, so the page's claim on it fails.
+// message. Another X client holds Alt+F6, so the page's claim on it fails; a letter alone is refused,
+// and what is typed into that client's window arrives there.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -30,12 +31,14 @@ after(async () => {
 
 function startOtherClient(grabs) {
   const p = spawn('/usr/bin/python3', [OTHER_CLIENT, ...grabs], { env: { ...process.env, ...desktop.env }, stdio: ['pipe', 'pipe', 'inherit'] });
+  let out = '';
   const ready = new Promise((resolve, reject) => {
-    let out = '';
     p.stdout.on('data', (d) => { out += d; const m = /ready (\d+)/.exec(out); if (m) resolve(m[1]); });
     p.on('exit', (code) => reject(new Error(`the other X client exited with ${code}`)));
   });
-  return { ready, stop: () => { p.stdin.end(); if (p.exitCode === null) p.kill('SIGTERM'); } };
+  // What was typed into its window so far.
+  const typed = () => [...out.matchAll(/^typed (.*)$/gm)].map((m) => m[1]).join('');
+  return { ready, typed, stop: () => { p.stdin.end(); if (p.exitCode === null) p.kill('SIGTERM'); } };
 }
 
 const xdo = (...args) => desktop.run('xdotool', args);
@@ -64,13 +67,19 @@ test('a shortcut held down while another window has the focus: one Pressed, one 
   const program = desktop.startProgram();
   t.after(() => program.kill());
 
-  const { setup } = await server.nextReport(120000);
+  const first = await server.nextReport(120000);
+  const { setup } = first;
+  assert.ok(setup, JSON.stringify(first));
   const taken = 'HotKey already registered: HotKey { mods: Modifiers(ALT), key: F6, id: 65701 }';
   assert.deepEqual(setup, {
     register: { ok: null },
     'register, the second taken': { err: taken },
     registered: { 'Alt+F5': { ok: true }, 'Alt+F6': { ok: false }, 'Alt+F7': { ok: false } },
     'unregister, not registered': { err: 'Failed to unregister hotkey: HotKey { mods: Modifiers(ALT), key: F9, id: 65704 }' },
+    'a letter alone': { err: 'Refused hotkey: "H" would take a typing key from every program, a letter, digit, punctuation, '
+      + 'space, Enter, Tab, Escape, Backspace, arrow or editing key needs Control, Alt or Super with it (Shift alone is not '
+      + 'enough), for example: "Ctrl + Shift + K"' },
+    'F9 alone': { ok: null },
   });
 
   await desktop.activate(otherWindow);
@@ -99,6 +108,17 @@ test('a shortcut held down while another window has the focus: one Pressed, one 
     await xdo('key', 'ctrl+shift+a');
     await expectMessage(pressed(4));
     await expectMessage(released(5));
+  });
+
+  await t.test('F9 alone: a press and a release', async () => {
+    await xdo('key', 'F9');
+    for (const [state, index] of [['Pressed', 0], ['Released', 1]])
+      await expectMessage({ f9: { message: { shortcut: 'F9', id: 168, state }, index } });
+  });
+
+  await t.test('the refused letter: the other program gets everything typed into it', async () => {
+    await xdo('type', '--delay', '30', 'hello');
+    await waitFor('"hello" typed into the other program', () => other.typed() === 'hello');
   });
 
   // Nothing more (this one has no later event to wait for; the reloaded page's report below

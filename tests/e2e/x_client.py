@@ -1,12 +1,17 @@
 #!/usr/bin/python3
 """Another X client for the end-to-end tests: maps a window named "other-program" and grabs the key
 combinations given as arguments ("mod1+F6": X modifier names joined with a key symbol name), in
-every state of the lock keys, as a program with shortcuts of its own does. Prints "ready <window>"
-and holds everything until its standard input closes. With "--mask" alone it prints the pointer's
-modifier mask (16: NumLock is on) and ends. With "--panel LEFT TOP" it maps instead two dock windows, a bar
-LEFT pixels wide along the screen's left edge and one TOP pixels high along its top, each reserving its
-edge with a strut as a desktop panel does, prints "ready <top bar> <left bar>" and holds them."""
+every state of the lock keys, as a program with shortcuts of its own does. Prints "ready <window>",
+then "typed <text>" for each key typed into its window, and holds everything until its standard
+input closes.
+With "--grab-pointer" alone it grabs the pointer, prints X's answer (0: it could) and ends.
+With "--mask" alone it prints the pointer's modifier mask (16: NumLock is on) and ends.
+With "--panel LEFT TOP" it maps instead two dock windows, a bar LEFT pixels wide along the screen's
+left edge and one TOP pixels high along its top, each reserving its edge with a strut as a desktop
+panel does, prints "ready <top bar> <left bar>" and holds them."""
 import ctypes
+import os
+import select
 import sys
 
 x = ctypes.CDLL('libX11.so.6')
@@ -39,6 +44,16 @@ display = x.XOpenDisplay(None)
 if not display:
     sys.exit('cannot open the display')
 root = x.XDefaultRootWindow(display)
+if sys.argv[1:] == ['--grab-pointer']:
+    # Grabs the pointer as a program's own menu would, prints X's answer (0: GrabSuccess, 1:
+    # AlreadyGrabbed) and lets go.
+    x.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+    x.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    print(x.XGrabPointer(display, root, 0, 4, 1, 1, 0, 0, 0))  # ButtonPressMask, GrabModeAsync, CurrentTime
+    x.XUngrabPointer(display, 0)
+    x.XSync(display, 0)
+    sys.exit(0)
 if sys.argv[1:] == ['--mask']:
     u = ctypes.c_ulong()
     i = ctypes.c_int()
@@ -84,6 +99,23 @@ for spec in sys.argv[1:]:
     code = x.XKeysymToKeycode(display, x.XStringToKeysym(key.encode()))
     for lock in LOCKS:
         x.XGrabKey(display, code, mask | lock, root, 0, 1, 1)  # GrabModeAsync = 1
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XSelectInput(display, window, 1)  # KeyPressMask
 x.XSync(display, 0)
 print('ready', window, flush=True)
-sys.stdin.read()
+
+x.XConnectionNumber.argtypes = x.XPending.argtypes = [ctypes.c_void_p]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x.XLookupString.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+event = (ctypes.c_long * 24)()  # an XEvent
+text = ctypes.create_string_buffer(16)
+while True:
+    while x.XPending(display):
+        x.XNextEvent(display, event)
+        if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] == 2:  # KeyPress
+            n = x.XLookupString(event, text, len(text), None, None)
+            if n > 0:
+                print('typed', text.raw[:n].decode(errors='replace'), flush=True)
+    ready, _, _ = select.select([x.XConnectionNumber(display), 0], [], [])
+    if 0 in ready and not os.read(0, 4096):
+        break

@@ -213,6 +213,31 @@ TEST_F(Shortcuts, RegisterInOrderKeepsWhatWentBeforeAFailure) {
     EXPECT_EQ(registered("Alt+F5"), ok(false));
 }
 
+// A typing key alone, or with Shift only, would take typing from every program: refused before the
+// system is asked for anything. With Control, Alt or Super it registers; other keys may stand alone.
+TEST_F(Shortcuts, TypingKeysNeedControlAltOrSuper) {
+    const auto refused = [](const std::string& text) {
+        return "Refused hotkey: \"" + text +
+               "\" would take a typing key from every program, a letter, digit, punctuation, space, Enter, Tab, "
+               "Escape, Backspace, arrow or editing key needs Control, Alt or Super with it (Shift alone is not "
+               "enough), for example: \"Ctrl + Shift + K\"";
+    };
+    for (const std::string text :
+         {"A",     "z",           "Shift+A", "5",      "Digit0",    "Num7",        "Space",     "Shift+Space",
+          "Enter", "NumpadEnter", "Tab",     "Escape", "Backspace", "Delete",      "Home",      "PageDown",
+          "Up",    "ArrowLeft",   "Comma",   "/",      "`",         "Shift+Minus", "NumpadAdd", "NumpadDecimal"}) {
+        EXPECT_EQ(register_({"Alt+F1", text}), err(refused(text))) << text;
+    }
+    EXPECT_TRUE(keys().log.empty());
+    EXPECT_EQ(registered("A"), ok(false));
+
+    for (const std::string text : {"Ctrl+A", "Alt+Space", "Super+Enter", "Ctrl+Shift+A", "Alt+5", "F9", "Shift+F9",
+                                   "F24", "MediaPlayPause", "AudioVolumeUp", "PrintScreen", "Pause", "CapsLock"}) {
+        EXPECT_EQ(register_({text}), ok(nullptr)) << text;
+        EXPECT_EQ(registered(text), ok(true)) << text;
+    }
+}
+
 TEST_F(Shortcuts, ArgumentErrors) {
     struct Case {
         std::string command;

@@ -277,6 +277,12 @@ TEST(Program, HotKeysTakenElsewhereRefusedAndPressesArriveOnTheChannel) {
         EXPECT_EQ(page.invoke("global-shortcut", "is_registered", {{"shortcut", "Ctrl+Alt+F7"}}).value, true);
         EXPECT_EQ(page.invoke("global-shortcut", "is_registered", {{"shortcut", "Ctrl+Shift+K"}}).value, false);
         EXPECT_EQ(page.invoke("global-shortcut", "is_registered", {{"shortcut", "Ctrl+Alt+F8"}}).value, false);
+        // A typing key alone would take typing from every program: refused, nothing asked of the system.
+        Outcome letter =
+            page.invoke("global-shortcut", "register", {{"shortcuts", {"Q"}}, {"handler", "__CHANNEL__:7"}});
+        EXPECT_FALSE(letter.ok);
+        EXPECT_TRUE(letter.value.get<std::string>().starts_with("Refused hotkey: \"Q\"")) << letter.value;
+        EXPECT_EQ(page.invoke("global-shortcut", "is_registered", {{"shortcut", "Q"}}).value, false);
         // ENTER and NUMPADENTER ask for the same virtual key.
         EXPECT_TRUE(
             page.invoke("global-shortcut", "register", {{"shortcuts", {"Alt+Enter"}}, {"handler", "__CHANNEL__:8"}})

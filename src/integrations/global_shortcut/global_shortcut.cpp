@@ -157,11 +157,15 @@ std::expected<std::vector<std::string>, Answer> text_list(const Invocation& c, s
     return texts;
 }
 
-std::expected<std::vector<HotKey>, Answer> parse_all(const std::vector<std::string>& texts) {
+// `to_register`: each must also leave the desktop its typing, checked before any is registered.
+std::expected<std::vector<HotKey>, Answer> parse_all(const std::vector<std::string>& texts, bool to_register) {
     std::vector<HotKey> hotkeys;
     for (const auto& text : texts) {
         auto hotkey = parse_hotkey(text);
         if (!hotkey) return std::unexpected(Answer::error(hotkey.error()));
+        if (to_register)
+            if (auto leaves = check_leaves_typing(*hotkey, text); !leaves)
+                return std::unexpected(Answer::error(leaves.error()));
         hotkeys.push_back(*hotkey);
     }
     return hotkeys;
@@ -175,7 +179,7 @@ bridge::CommandGroup command_group(const std::shared_ptr<State>& state) {
         if (!texts) return texts.error();
         auto channel = c.channel_arg("handler");
         if (!channel) return channel.error();
-        auto hotkeys = parse_all(*texts);
+        auto hotkeys = parse_all(*texts, true);
         if (!hotkeys) return hotkeys.error();
         // In order; the ones before a failure stay registered.
         std::lock_guard lock(state->mutex);
@@ -190,7 +194,7 @@ bridge::CommandGroup command_group(const std::shared_ptr<State>& state) {
     group.sync("unregister", [state](Invocation& c) {
         auto texts = text_list(c, "shortcuts");
         if (!texts) return texts.error();
-        auto hotkeys = parse_all(*texts);
+        auto hotkeys = parse_all(*texts, false);
         if (!hotkeys) return hotkeys.error();
         // In order, up to the first the system refuses; the ones it released leave the table
         // either way, so the table never lists a shortcut the system no longer delivers.

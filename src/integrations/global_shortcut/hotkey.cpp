@@ -1,5 +1,6 @@
 #include "integrations/global_shortcut/hotkey.hpp"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <string>
@@ -94,12 +95,23 @@ std::vector<KeyEntry> key_entries() {
     return keys;
 }
 
+// The keys that type or edit text, besides the digits, letters and keypad digits.
+constexpr std::array<std::string_view, 33> typing_key_names = {
+    "Backquote",      "Backslash",      "BracketLeft",   "BracketRight", "Comma",       "Equal",
+    "Minus",          "Period",         "Quote",         "Semicolon",    "Slash",       "Backspace",
+    "Enter",          "Space",          "Tab",           "Delete",       "End",         "Home",
+    "Insert",         "PageDown",       "PageUp",        "ArrowDown",    "ArrowLeft",   "ArrowRight",
+    "ArrowUp",        "NumpadAdd",      "NumpadDecimal", "NumpadDivide", "NumpadEnter", "NumpadEqual",
+    "NumpadMultiply", "NumpadSubtract", "Escape",
+};
+
 using support::ascii_upper;
 
 struct KeyTable {
     std::deque<std::string> names;  // what the keys' names view
     std::unordered_map<std::string, Key> by_name;
     std::array<std::optional<Key>, 256> by_code;
+    std::array<bool, 256> typing{};  // by code
 
     KeyTable() {
         for (const auto& e : key_entries()) {
@@ -107,6 +119,9 @@ struct KeyTable {
             by_name.emplace(ascii_upper(e.name), key);
             for (const auto& name : e.also) by_name.emplace(name, key);
             by_code[e.code] = key;
+            const bool in_typing_run = e.name.starts_with("Digit") || e.name.starts_with("Key") ||
+                                       (e.name.starts_with("Numpad") && e.name.size() == 7);
+            typing[e.code] = in_typing_run || std::ranges::find(typing_key_names, e.name) != typing_key_names.end();
         }
     }
 };
@@ -215,6 +230,15 @@ std::expected<HotKey, std::string> parse_hotkey(std::string_view text) {
     }
     if (!key) return std::unexpected(invalid_format(text));
     return HotKey::make(mods, key->code);
+}
+
+std::expected<void, std::string> check_leaves_typing(const HotKey& hotkey, std::string_view text) {
+    constexpr std::uint32_t non_typing = modifiers::control | modifiers::alt | modifiers::super;
+    if (!table().typing[hotkey.key] || (hotkey.mods & non_typing)) return {};
+    return std::unexpected("Refused hotkey: \"" + std::string(text) +
+                           "\" would take a typing key from every program, a letter, digit, punctuation, space, "
+                           "Enter, Tab, Escape, Backspace, arrow or editing key needs Control, Alt or Super with it "
+                           "(Shift alone is not enough), for example: \"Ctrl + Shift + K\"");
 }
 
 std::string normal_form(const HotKey& hotkey) {

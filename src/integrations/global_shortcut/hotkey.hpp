@@ -44,6 +44,11 @@ struct HotKey {
 // the page receives.
 std::expected<HotKey, std::string> parse_hotkey(std::string_view text);
 
+// Whether `hotkey` leaves the desktop its typing: a typing key (letters, digits, punctuation, space,
+// Enter, Tab, Escape, Backspace, arrows, the editing keys and the keypad's) must come with Control,
+// Alt or Super (Shift alone still types). Fails, naming `text`, with the text the page receives.
+std::expected<void, std::string> check_leaves_typing(const HotKey& hotkey, std::string_view text);
+
 // "shift+control+alt+super+" (the set ones) and the key's name: "shift+control+KeyA".
 std::string normal_form(const HotKey& hotkey);
 // HotKey { mods: Modifiers(CONTROL | SHIFT), key: KeyA, id: 34078739 }
