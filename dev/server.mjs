@@ -53,9 +53,11 @@ export async function startPageServer({ host = '127.0.0.1', port = DEFAULT_PORT,
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;
     }
-    const body = typeof page === 'function' ? await page(req, url) : page;
-    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', ...headers });
-    res.end(body);
+    // A page is its body, or { body, headers } with headers of its own.
+    const made = typeof page === 'function' ? await page(req, url) : page;
+    const own = made && typeof made === 'object' && 'body' in made ? made : { body: made, headers: {} };
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', ...headers, ...own.headers });
+    res.end(own.body);
   });
   // Another run may hold the port for a while (end-to-end tests share it): wait up to `waitMs`.
   const end = Date.now() + waitMs;

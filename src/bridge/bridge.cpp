@@ -80,16 +80,20 @@ std::vector<std::string> Bridge::injected_scripts(const std::string& window, con
 OriginClass Bridge::origin_class(std::string_view url_text) const {
     auto url = support::url::parse(url_text);
     if (!url) return RemoteOrigin{std::string(url_text)};
-    // The built-in asset origin, only in the exact form this backend serves it: on any other port
-    // (or scheme) the same name is just another web server.
+    // The built-in asset origin, only in the exact form this backend serves it (handle_asset_request):
+    // on any other port or scheme, https among them, the same name is just another web server.
     bool asset = false;
     if (!url->port_number()) {
         if (info_.scheme_form == platform::CustomSchemeForm::OwnScheme)
             asset = url->scheme() == names::asset_scheme && url->hostname() == "localhost";
-        else asset = (url->scheme() == "http" || url->scheme() == "https") && url->hostname() == names::asset_host;
+        else asset = url->scheme() == "http" && url->hostname() == names::asset_host;
     }
     if (asset || support::url::same_scheme_host_port(*url, info_.page_url)) return LocalOrigin{};
     return RemoteOrigin{url->href()};
+}
+
+void Bridge::handle_asset_request(const platform::HttpRequest&, const platform::Responder& respond) {
+    respond(text_response(404, "not found: this program serves no assets"));
 }
 
 void Bridge::handle_scheme_request(const std::string& webview, platform::HttpRequest http,

@@ -1,6 +1,8 @@
 #pragma once
 // The page bridge: receives calls from the page over the "ipc" scheme and the message channel,
-// checks them, runs the command of the named group and delivers the answer.
+// checks them, runs the command of the named group and delivers the answer. The checks are the
+// caller's origin class and the permission table; the invoke key each call carries is readable by
+// every script of the page and only keeps an earlier run's calls out: nothing rests on it.
 // Main thread, except where a member says otherwise.
 #include <deque>
 #include <map>
@@ -36,6 +38,10 @@ public:
 
     // A request of the "ipc" scheme from web view `webview`.
     void handle_scheme_request(const std::string& webview, platform::HttpRequest request, platform::Responder respond);
+    // A request of the built-in asset scheme. The program packages no page assets (its page comes
+    // from the service), so every request is answered "not found" here: none reaches the network,
+    // where any local server could answer for the asset origin and be taken for the program's own.
+    static void handle_asset_request(const platform::HttpRequest& request, const platform::Responder& respond);
     // A string posted through the message channel by the document at `source_url`.
     void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
     // Forgets what belongs to web view `webview` (cached bodies, page listeners, resources, what

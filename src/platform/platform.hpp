@@ -118,7 +118,8 @@ public:
     virtual std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) = 0;
 
     // Opens `menu` over `window` and returns at once; `on_choice` runs if the user chooses an entry,
-    // after the menu has closed. Fails for an empty menu.
+    // after the menu has closed. Fails for an empty menu, and with popup_menu_open_error while
+    // another pop-up menu of this program is open (each takes the display's pointer and keyboard).
     virtual std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
                                                         const MenuPopup& where, MenuChoiceHandler on_choice) = 0;
 

@@ -115,5 +115,7 @@ public:
 struct MenuPopup {
     std::optional<Position> position;
 };
+// Why a pop-up menu did not open while another was open.
+inline constexpr std::string_view popup_menu_open_error = "another pop-up menu is open";
 
 }  // namespace kelvaro::platform

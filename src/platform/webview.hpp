@@ -1,6 +1,7 @@
 #pragma once
 // The web view part of the platform layer: what the program asks of any web engine.
 // Main thread only, except where a member says otherwise.
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -83,7 +84,9 @@ struct WebViewOptions {
     // Custom-scheme request bodies longer than this are not read (the handler gets
     // `body_over_limit`); 0: no limit.
     std::size_t max_request_body = 0;
-    // A string posted through the page's `ipc.postMessage`, with the posting document's URL.
+    // A string posted through the page's `ipc.postMessage` of the top document, with the document's
+    // URL; where the document's origin is not its URL's (a sandboxed document's is opaque), its
+    // origin ("null") instead.
     std::function<void(const std::string& message, const std::string& source_url)> on_message;
     // Posted strings longer than this (in UTF-8 bytes) are dropped in the page with one console
     // error and never reach `on_message`; 0: no limit.
@@ -102,6 +105,9 @@ public:
     // Where the view sits in its window's client area, and its size, in physical pixels; fails once
     // the view is gone.
     virtual std::expected<Bounds, std::string> bounds() const = 0;
+    // When the person last pressed a mouse button or a key in this view: the window system's own
+    // input, never anything the page makes. Nothing when not known.
+    virtual std::optional<std::chrono::steady_clock::time_point> last_input() const { return std::nullopt; }
 };
 
 // The texts of the notice shown when the web engine is missing.

@@ -203,6 +203,10 @@ void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) {
                     [b](const std::string& webview, platform::HttpRequest request, platform::Responder respond) {
                         b->handle_scheme_request(webview, std::move(request), std::move(respond));
                     });
+    register_scheme(std::string(bridge::names::asset_scheme),
+                    [](const std::string&, const platform::HttpRequest& request, const platform::Responder& respond) {
+                        bridge::Bridge::handle_asset_request(request, respond);
+                    });
     add_message_handler([b](const std::string& webview, const std::string& text, const std::string& url) {
         b->handle_message(webview, text, url);
     });

@@ -1,4 +1,6 @@
 // The menu group: menus and their items as resources of the page that made them.
+#include <chrono>
+
 #include "bridge/bridge.hpp"
 #include "shell/app.hpp"
 #include "shell/core_groups.hpp"
@@ -15,6 +17,9 @@ using bridge::ResourceId;
 namespace {
 
 using NodePtr = std::shared_ptr<MenuNode>;
+
+// How recent the person's click or key press must be for a pop-up menu to open.
+constexpr auto popup_after_input = std::chrono::seconds(5);
 
 std::expected<NodePtr, Answer> node_by_rid(Invocation& c, ResourceId rid) {
     auto node = c.bridge.resources().get<MenuNode>(c.webview, rid);
@@ -387,6 +392,14 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         if (!menu) return menu.error();
         auto w = target_window(app, c);
         if (!w) return w.error();
+        // A pop-up menu takes the display's pointer and keyboard: it opens for a person who has
+        // just clicked or pressed a key in the calling page, never on the page's word alone.
+        // One input opens one menu.
+        const platform::WebView* view = app.find_webview(c.webview);
+        const auto input = view ? view->last_input() : std::nullopt;
+        if (!input || std::chrono::steady_clock::now() - *input > popup_after_input ||
+            (menus->popup_input && *input <= *menus->popup_input))
+            return Answer::error("a pop-up menu opens only just after a click or a key press in the page");
         platform::MenuPopup where;
         auto at = c.optional_arg<nlohmann::json>("at");
         if (!at) return at.error();
@@ -399,6 +412,7 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
         auto shown = app.platform().popup_menu(*(*w)->native, platform_entries(**menu), where,
                                                menus->chooser(*menu, (*w)->label));
         if (!shown) return Answer::error(shown.error());
+        menus->popup_input = input;
         menus->keep_popup(*menu, c.webview);
         return Answer::json(nullptr);
     });

@@ -1,6 +1,7 @@
 #pragma once
 // Where the page's menus are shown: its tray icons, window menu bars and pop-ups, and what a
 // choice in them does. Main thread only.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     // Keeps the menu popped up last (one is open at a time), so a choice in it counts even when
     // the page has closed its id meanwhile.
     void keep_popup(std::shared_ptr<MenuNode> menu, std::string owner);
+    // Main thread: the person's input that opened the last pop-up menu; one input opens one.
+    std::optional<std::chrono::steady_clock::time_point> popup_input;
     // Lets go of what the web view's page made: its pop-up and the bars of its window.
     void forget_webview(const std::string& webview);
     [[nodiscard]] std::size_t tray_count(const std::string& owner);

@@ -34,10 +34,7 @@ async function run(t, schemeDown) {
     env: { KELVARO_TEST_INSTRUMENTS: '1', ...(schemeDown ? { KELVARO_TEST_FAULT: 'ipc-scheme-down' } : {}) },
   });
   t.after(() => program.kill());
-  // Over the message channel, answers are scripts evaluated in the top document, so a child frame
-  // gets none; only the page reports then.
-  const reports = [await server.nextReport(180000)];
-  if (!schemeDown) reports.push(await server.nextReport(180000));
+  const reports = [await server.nextReport(180000), await server.nextReport(180000)];
   return { frame: reports.find((r) => r.frame)?.frame, results: reports.find((r) => !r.frame), program };
 }
 
@@ -96,8 +93,10 @@ test('over the ipc scheme', async (t) => {
 });
 
 test('over the message channel when the scheme is down', async (t) => {
-  const { results } = await run(t, true);
+  const { frame: framed, results } = await run(t, true);
   commonCases(results, true);
+  // Its answers are scripts evaluated in the top document: a child frame's call is refused in it.
+  assert.deepEqual(framed, { err: 'the message channel serves the top document only; the call was not sent' });
 });
 
 test('each run makes its own invoke key, and an earlier run\'s key gets no answer', async (t) => {

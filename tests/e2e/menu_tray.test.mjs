@@ -107,6 +107,17 @@ const waitClosed = () => waitFor('the menu closed', async () => (await openMenus
 const keys = async (...k) => { await desktop.run('xdotool', ['key', ...k]); };
 const docked = async (classname) => (await desktop.search(['--onlyvisible', '--classname', `^${classname}$`]))[0];
 
+// A person's click into the page at (x, y) on the screen: a pop-up menu opens only just after one.
+// The page's own mousedown says the click has gone through the program's window to the page.
+async function clickPage(page, x = 400, y = 300) {
+  await page.ok(`(s.clicked = new Promise((r) => addEventListener('mousedown', () => r(), { once: true })), null)`);
+  await desktop.run('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
+  await page.ok('s.clicked.then(() => null)');
+}
+// Whether another X client can grab the pointer now.
+const canGrabPointer = async () =>
+  (await desktop.run('/usr/bin/python3', [new URL('./x_client.py', import.meta.url).pathname, '--grab-pointer'])).trim() === '0';
+
 // A menu: a disabled item first, a check item, a plain one and a submenu with one item.
 const MAKE_MENU = `(async () => {
   const item = async (args) => (await invoke('plugin:menu|new', args)).rid;
@@ -122,8 +133,8 @@ const MAKE_MENU = `(async () => {
 test('a page-made menu pops up at the cursor; choices reach its channel, a check item toggles, a disabled item cannot be chosen', async (t) => {
   const { page } = await start(t);
   await page.ok(MAKE_MENU);
-  await desktop.run('xdotool', ['mousemove', '400', '300']);
   const popup = async () => {
+    await clickPage(page);
     await page.ok(`invoke('plugin:menu|popup', { rid: s.menu.rid })`);
     return waitMenu();
   };
@@ -151,12 +162,28 @@ test('a page-made menu pops up at the cursor; choices reach its channel, a check
   await waitClosed();
   assert.equal(await page.message('menu'), 'plain');
   // The submenu's item, through the right arrow.
-  await desktop.run('xdotool', ['mousemove', '400', '300']);
   await popup();
   await keys('Down', 'Down', 'Down', 'Right', 'Return');
   assert.equal(await page.message('menu'), 'inner');
   // Every message the page had before "inner" has come.
   assert.deepEqual(await page.drain('menu'), [], 'nothing else, and never "locked"');
+});
+
+test('a pop-up menu opens once for each click in the page; the pointer is free again after', async (t) => {
+  const { page } = await start(t);
+  await page.ok(MAKE_MENU);
+  const popup = `invoke('plugin:menu|popup', { rid: s.menu.rid })`;
+  const noClick = { err: 'a pop-up menu opens only just after a click or a key press in the page' };
+  assert.deepEqual(await page.run(popup), noClick);
+  assert.ok(await canGrabPointer(), 'nothing holds the pointer');
+  await clickPage(page);
+  await page.ok(popup);
+  await waitMenu();
+  assert.deepEqual(await page.run(popup), noClick, 'a second while the first is open');
+  await keys('Escape');
+  await waitClosed();
+  assert.deepEqual(await page.run(popup), noClick, 'the click opened one menu');
+  assert.ok(await canGrabPointer(), 'the pointer is free again');
 });
 
 test('a page-made tray icon docks, reports its clicks, opens its menu on a right click, hides and goes; the program\'s icons stay', async (t) => {
@@ -285,6 +312,7 @@ const CALLS = [
 test('every allowed command of the menu and tray groups answers as expected', async (t) => {
   const { page } = await start(t);
   for (const [name, code, expected] of CALLS) {
+    if (name === 'menu|popup') await clickPage(page);
     const r = await page.run(code);
     if (expected === 'NaN') assert.ok('ok' in r, `${name}: ${r.err}`);
     else if (expected instanceof RegExp) assert.match(String(r.ok), expected, name);

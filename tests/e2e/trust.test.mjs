@@ -1,5 +1,6 @@
 // The bridge's trust boundary in the real web view: a page on asset.localhost at another port and a
-// frame of another origin are Remote on both transports and cannot reach the page's cached answers;
+// frame of another origin are Remote and cannot reach the page's cached answers (what frames can post
+// is frames.test.mjs's);
 // bodies and messages over the limits are refused; a command that throws is an error, and the
 // program goes on serving.
 import { test, before, after } from 'node:test';
@@ -13,11 +14,9 @@ const frame = `<!doctype html><script>
   const B = window.__SASH_BRIDGE__;
   const settle = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
   window.addEventListener('message', async (e) => {
-    const { id, cb, eb } = e.data;
+    const { id } = e.data;
     const scheme = await settle(B.invoke('plugin:window|title'));
     const fetched = await settle(B.invoke('plugin:__sash_channel__|fetch', null, { headers: { 'Sash-Channel-Id': String(id) } }));
-    window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:window|title', callback: cb, error: eb, payload: {},
-      __sashInvokeKey: window.__kelvaroTestInvokeKey }));
     parent.postMessage({ scheme, 'fetch of the page\\'s cached id': fetched }, '*');
   });
   parent.postMessage('ready', '*');
@@ -47,7 +46,6 @@ test('what pages and frames of other origins, oversized input and failing comman
   for (const name of ['frame on asset.localhost with a port', 'cross-origin frame']) {
     assert.deepEqual(results[name], {
       scheme: acl,
-      posted: acl,
       "fetch of the page's cached id": { err: 'data not found' },
       'owner fetch after the frame': { ok: 100 },
     }, name);

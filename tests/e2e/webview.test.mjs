@@ -69,7 +69,7 @@ test('a custom-scheme POST reaches the handler intact and the page reads the ans
   assert.equal(r.body.webview, 'main');
 });
 
-test('ipc.postMessage reports the posting document, and evaluated scripts run in order', async (t) => {
+test('ipc.postMessage of the top document reaches the host with its address, none from a frame; and evaluated scripts run in order', async (t) => {
   server.setPage('/chat', `<!doctype html><script>
     const frozen = Object.isFrozen(window.ipc);
     window.ipc.postMessage('from top');
@@ -87,15 +87,13 @@ test('ipc.postMessage reports the posting document, and evaluated scripts run in
   const program = start(t);
   const top = await program.waitMessage((m) => m.message === 'from top');
   assert.equal(top.url, 'http://localhost:9003/chat');
-  const frame = await program.waitMessage((m) => m.message === 'from frame');
-  assert.equal(frame.url, 'http://127.0.0.1:9004/frame');
   const r = await server.nextReport();
   assert.deepEqual(r.order, [1, 2, 3, 4, 5]);
   assert.equal(r.frozen, true);
-  // Exactly the strings, each with its document; the object posted in between never arrived.
+  // Exactly the top document's strings, each with its document; the object posted in between and
+  // the frame's message (posted before the page's last) never arrived.
   const received = program.messages().filter((m) => m.message !== undefined).map((m) => `${m.message} @ ${m.url}`);
-  assert.deepEqual(received.sort(), ['eval-order @ http://localhost:9003/chat', 'from frame @ http://127.0.0.1:9004/frame',
-    'from top @ http://localhost:9003/chat']);
+  assert.deepEqual(received.sort(), ['eval-order @ http://localhost:9003/chat', 'from top @ http://localhost:9003/chat']);
 });
 
 // Every file under `dir`.

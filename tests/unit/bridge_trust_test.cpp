@@ -40,6 +40,22 @@ TEST(PagePlaceholders, AreFilledInOnePassEveryOccurrenceOfEach) {
     EXPECT_THAT(scripts[1], HasSubstr(R"(var osName = "linux";)"));
 }
 
+// The asset origin counts as the program's own, so the program answers for it itself, every
+// request "not found" (it packages no page assets): none goes out to whatever serves that name.
+TEST_F(Routing, TheAssetSchemeIsServedByTheProgramAndHasNothing) {
+    const auto& schemes = view->options.schemes;
+    const auto asset = std::ranges::find(schemes, std::string("asset"), [](const auto& s) { return s.first; });
+    ASSERT_NE(asset, schemes.end());
+    for (const std::string method : {"GET", "POST", "OPTIONS"}) {
+        std::optional<HttpResponse> answer;
+        asset->second(HttpRequest{method, "http://asset.localhost/index.html", {}, ""},
+                      [&](HttpResponse r) { answer = std::move(r); });
+        ASSERT_TRUE(answer) << method;
+        EXPECT_EQ(answer->status, 404) << method;
+        EXPECT_EQ(answer->body, "not found: this program serves no assets");
+    }
+}
+
 TEST_F(Routing, OnlyThePagesOriginAndTheAssetOriginInTheBackendsFormAreLocal) {
     struct Case {
         platform::CustomSchemeForm form;
@@ -55,7 +71,7 @@ TEST_F(Routing, OnlyThePagesOriginAndTheAssetOriginInTheBackendsFormAreLocal) {
              {OwnScheme, "http://asset.localhost:9004", false},
              {OwnScheme, "https://asset.localhost", false},
              {HttpHost, "http://asset.localhost", true},
-             {HttpHost, "https://asset.localhost/x", true},
+             {HttpHost, "https://asset.localhost/x", false},  // served as http only
              {HttpHost, "http://asset.localhost:80", true},
              {HttpHost, "http://ASSET.localhost", true},
              {HttpHost, "http://asset.localhost:9004", false},

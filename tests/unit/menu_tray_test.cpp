@@ -108,7 +108,36 @@ protected:
     std::uint64_t locked = 0, check = 0, inner = 0, sub = 0;
 };
 
+// A pop-up takes the display's pointer and keyboard: only just after the person's own click or key
+// press in the page, one for each, and never over another.
+TEST_F(PageMenus, APopupOpensOnlyJustAfterThePersonsInputAndOneAtATime) {
+    const auto menu = make_menu();
+    const json args = {{"rid", menu}};
+    const json no_input = {{"err", "a pop-up menu opens only just after a click or a key press in the page"}};
+    using std::chrono::seconds;
+    const auto now = std::chrono::steady_clock::now();
+    struct Case {
+        std::optional<std::chrono::steady_clock::time_point> input;
+        bool open;
+        json expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {std::nullopt, false, no_input},
+             {now - seconds(6), false, no_input},
+             {now - seconds(1), true, {{"err", "another pop-up menu is open"}}},
+             {now - seconds(1), false, {{"ok", nullptr}}},
+             {now - seconds(1), false, no_input},  // that click has opened one
+             {now, false, {{"ok", nullptr}}},
+         }) {
+        view->input = c.input;
+        platform.popup_open = c.open;
+        EXPECT_EQ(invoke("menu", "popup", args), c.expected);
+    }
+    EXPECT_EQ(platform.popups.size(), 2u);
+}
+
 TEST_F(PageMenus, AChoiceInAPopupFlipsACheckAndReachesTheChannels) {
+    view->input = std::chrono::steady_clock::now();
     const auto menu = make_menu();
     EXPECT_EQ(ok("menu", "popup", {{"rid", menu}, {"at", {{"x", 5}, {"y", 7}}}}), nullptr);
     ASSERT_EQ(platform.popups.size(), 1u);
@@ -128,10 +157,12 @@ TEST_F(PageMenus, AChoiceInAPopupFlipsACheckAndReachesTheChannels) {
     EXPECT_THAT(view->evaluated,
                 testing::ElementsAre(message(5, 0, "check"), message(6, 0, "inner"), message(5, 1, "inner")));
 
+    view->input = std::chrono::steady_clock::now() + std::chrono::seconds(1);  // another click
     EXPECT_EQ(invoke("menu", "popup", {{"rid", item({{"kind", "Menu"}})}}), json({{"err", "the menu has no items"}}));
 }
 
 TEST_F(PageMenus, APagesItemsCannotActAsTheProgramsOwnOrDisguiseItsQuit) {
+    view->input = std::chrono::steady_clock::now();
     std::vector<std::string> seen;
     app->tray_icons().add_menu_event_handler(
         [&](shell::AppHandle, const shell::MenuEvent& e) { seen.push_back(e.id); });

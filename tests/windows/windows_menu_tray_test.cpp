@@ -221,8 +221,11 @@ TEST_F(MenuTray, PopupMenuAtAPositionReportsTheChoiceAfterItClosed) {
             });
         ASSERT_TRUE(result) << result.error();
         returned_first = true;
+        // One pop-up at a time, from the call on (the menu opens as a task) until it has closed.
+        EXPECT_EQ(platform.popup_menu(window, sample_menu(), {}, {}).error(), "another pop-up menu is open");
         when_menu_open([&](HWND menu) {
             if (!menu) return platform.quit();
+            EXPECT_EQ(platform.popup_menu(window, sample_menu(), {}, {}).error(), "another pop-up menu is open");
             opened = true;
             GetWindowRect(menu, &menu_rect);
             press(menu, {VK_DOWN, VK_DOWN, VK_RETURN});  // the second entry: "sound"

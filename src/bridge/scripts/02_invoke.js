@@ -7,7 +7,13 @@
   var encoder = __ENCODER__;
   var schemeFailed = false;
 
+  // The message channel's answers run in the top document: a frame's call is refused in the frame.
+  var isTop = window === window.top;
   function sendByMessage(message) {
+    if (!isTop) {
+      bridge.runCallback(message.error, 'the message channel serves the top document only; the call was not sent');
+      return;
+    }
     var options = Object.assign({}, message.options);
     options.customProtocolIpcBlocked = schemeFailed;
     window.ipc.postMessage(encoder.serialize({ cmd: message.cmd, callback: message.callback, error: message.error,

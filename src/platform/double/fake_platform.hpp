@@ -70,12 +70,14 @@ public:
     }
     bool is_alive() const override { return alive; }
     std::expected<Bounds, std::string> bounds() const override;
+    std::optional<std::chrono::steady_clock::time_point> last_input() const override { return input; }
 
     FakePlatform& platform;
     WebViewOptions options;
     std::vector<std::string> evaluated;
     bool alive = true;
     Bounds area{{0, 0}, {1280, 860}};
+    std::optional<std::chrono::steady_clock::time_point> input;  // the person's last click or key
 };
 
 class FakePlatform final : public Platform {
@@ -132,6 +134,7 @@ public:
         MenuChoiceHandler on_choice;
     };
     std::vector<Popup> popups;  // every menu popped up, the last one last
+    bool popup_open = false;    // a pop-up menu is shown: the next fails
     bool runtime_present = true;
     std::string os = "linux";
     CustomSchemeForm scheme_form = CustomSchemeForm::OwnScheme;

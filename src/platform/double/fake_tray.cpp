@@ -64,6 +64,7 @@ std::expected<void, std::string> FakePlatform::popup_menu(Window& window, std::v
                                                           const MenuPopup& where, MenuChoiceHandler on_choice) {
     expect_main_thread();
     if (menu.empty()) return std::unexpected("the menu has no items");
+    if (popup_open) return std::unexpected(std::string(popup_menu_open_error));
     log.push_back("popup menu");
     popups.push_back({&window, std::move(menu), where, std::move(on_choice)});
     return {};

@@ -14,12 +14,14 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
     GtkWidget* toplevel = static_cast<GtkWindowImpl&>(window).widget();
     GdkWindow* gdk_window = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
     if (!gdk_window) return std::unexpected("the window is not shown");
+    if (popup_open_) return std::unexpected(std::string(popup_menu_open_error));
 
     GtkWidget* popup = gtk_menu_new();
     fill_menu_shell(GTK_MENU_SHELL(popup), menu, std::move(on_choice));
     gtk_menu_attach_to_widget(GTK_MENU(popup), toplevel, nullptr);
     // Item handlers run after the menu has deactivated; it goes once GTK is done with both.
-    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* m, gpointer) {
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* m, gpointer self) {
+                         static_cast<LinuxPlatform*>(self)->popup_open_ = false;
                          g_idle_add(
                              [](gpointer m) {
                                  gtk_widget_destroy(GTK_WIDGET(m));
@@ -27,7 +29,7 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
                              },
                              m);
                      }),
-                     nullptr);
+                     this);
 
     GdkRectangle rect{0, 0, 1, 1};
     GdkWindow* relative_to = gdk_window;
@@ -47,6 +49,7 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
         gtk_widget_destroy(popup);
         return std::unexpected("the menu could not be opened: another program holds the pointer");
     }
+    popup_open_ = true;
     return {};
 }
 

@@ -26,10 +26,12 @@ constexpr const char* ipc_script = R"JS((function () {
   });
 })();)JS";
 
-// Bridge world: forwards each message with the URL of the document it came from, as one string: the
-// URL, a line feed (which no serialised URL holds), the message. A message that is no string is
-// dropped, as is one over the limit (in UTF-8 bytes; 0: none), here in the posting frame with one
-// console error.
+// Bridge world: forwards each message of the top document with the document's origin and URL, as
+// one string: the origin, a line feed (which no serialised origin or URL holds), the URL, a line
+// feed, the message. The origin is the document's own (a sandboxed document's is "null" whatever
+// its URL). A frame's message is dropped with one console error in the frame: answers go to the top
+// document, never to the frame. So is a message that is no string, and one over the limit (in
+// UTF-8 bytes; 0: none).
 constexpr const char* forward_script = R"JS((function () {
   var handler = window.webkit.messageHandlers.kelvaro, limit = __LIMIT__;
   function utf8Length(s) {
@@ -43,6 +45,10 @@ constexpr const char* forward_script = R"JS((function () {
   document.addEventListener('kelvaro-ipc-message', function (event) {
     var message = event.detail;
     if (typeof message !== 'string') return;
+    if (window !== window.top) {
+      console.error('ipc.postMessage: only the top document may post to the host; the message was dropped');
+      return;
+    }
     if (limit && message.length * 3 > limit) {
       var bytes = message.length > limit ? message.length : utf8Length(message);
       if (bytes > limit) {
@@ -51,13 +57,20 @@ constexpr const char* forward_script = R"JS((function () {
         return;
       }
     }
-    handler.postMessage(location.href + '\n' + message);
+    handler.postMessage(self.origin + '\n' + location.href + '\n' + message);
   }, true);
 })();)JS";
 
 std::unordered_map<WebKitWebView*, GtkWebViewImpl*>& views() {
     static std::unordered_map<WebKitWebView*, GtkWebViewImpl*> map;
     return map;
+}
+
+// What a document that posts is known as: its URL when that is of the document's own origin, else
+// its origin ("null" for a sandboxed document, whatever its URL says).
+std::string_view source_address(std::string_view origin, std::string_view url) {
+    const bool own = url.starts_with(origin) && (url.size() == origin.size() || url[origin.size()] == '/');
+    return own && origin != "null" ? url : origin;
 }
 
 void add_script(WebKitUserContentManager* content, const char* source, const char* world) {
@@ -122,6 +135,8 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
     g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_drag_data), this);
     g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drag_drop), this);
     g_signal_connect(widget, "drag-leave", G_CALLBACK(on_drag_leave), this);
+    g_signal_connect(widget, "button-press-event", G_CALLBACK(on_input), this);
+    g_signal_connect(widget, "key-press-event", G_CALLBACK(on_input), this);
     if (!o.drag_drop) gtk_drag_dest_unset(widget);
 
     gtk_container_add(GTK_CONTAINER(parent), widget);
@@ -178,6 +193,12 @@ std::expected<Bounds, std::string> GtkWebViewImpl::bounds() const {
                   {gtk_widget_get_allocated_width(widget) * scale, gtk_widget_get_allocated_height(widget) * scale}};
 }
 
+gboolean GtkWebViewImpl::on_input(GtkWidget*, GdkEvent* event, gpointer self) {
+    // An event another client sent (XSendEvent) is not the person's.
+    if (!event->any.send_event) static_cast<GtkWebViewImpl*>(self)->last_input_ = std::chrono::steady_clock::now();
+    return FALSE;  // the page gets it as always
+}
+
 void GtkWebViewImpl::emit(const WebViewEvent& event) {
     if (on_event_) on_event_(event);
 }
@@ -187,13 +208,16 @@ void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResul
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value) || !self->on_message_) return;
     gchar* forwarded = jsc_value_to_string(value);
-    const std::string_view both(forwarded);
-    const auto split = both.find('\n');
-    if (split != std::string_view::npos) {
-        const std::string source(both.substr(0, split));
-        const std::string text(both.substr(split + 1));
+    const std::string_view all(forwarded);
+    const auto first = all.find('\n');
+    const auto second = first == std::string_view::npos ? first : all.find('\n', first + 1);
+    if (second != std::string_view::npos) {
+        const std::string_view origin = all.substr(0, first);
+        const std::string_view url = all.substr(first + 1, second - first - 1);
+        const std::string text(all.substr(second + 1));
         // The page's own check comes first; this one holds if a page got around it.
-        if (!self->max_message_bytes_ || text.size() <= self->max_message_bytes_) self->on_message_(text, source);
+        if (!self->max_message_bytes_ || text.size() <= self->max_message_bytes_)
+            self->on_message_(text, std::string(source_address(origin, url)));
     }
     g_free(forwarded);
 }

@@ -18,6 +18,7 @@ public:
     std::string url() const override;
     bool is_alive() const override { return view_ != nullptr; }
     std::expected<Bounds, std::string> bounds() const override;
+    std::optional<std::chrono::steady_clock::time_point> last_input() const override { return last_input_; }
 
     // Main thread: the web view object that owns a WebKitWebView, or null (popups have none).
     static GtkWebViewImpl* from_view(WebKitWebView* view);
@@ -36,6 +37,7 @@ private:
                              gpointer self);
     static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
     static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self);
+    static gboolean on_input(GtkWidget*, GdkEvent* event, gpointer self);
     void emit(const WebViewEvent& event);
 
     WebKitWebView* view_ = nullptr;
@@ -49,6 +51,7 @@ private:
     std::vector<std::string> drag_paths_;
     bool drag_entered_ = false;
     int drag_x_ = 0, drag_y_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> last_input_;
 };
 
 // One web context per data folder, shared by the web views that use it. Main thread.

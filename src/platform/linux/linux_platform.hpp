@@ -45,6 +45,7 @@ private:
     std::atomic<bool> quitting_{false};
     DbusNotifications notifications_;
     std::unique_ptr<HotKeys> hotkeys_;
+    bool popup_open_ = false;  // main thread: a pop-up menu is shown
 };
 
 // Any thread: the running program's file, as /proc resolves it, or the errno of the failure.

@@ -439,6 +439,15 @@ std::expected<Bounds, std::string> Webview2View::bounds() const {
     return Bounds{{int(r.left), int(r.top)}, {int(r.right - r.left), int(r.bottom - r.top)}};
 }
 
+std::optional<std::chrono::steady_clock::time_point> Webview2View::last_input() const {
+    expect_main_thread();
+    if (!is_alive() || GetForegroundWindow() != GetAncestor(parent_, GA_ROOT)) return std::nullopt;
+    LASTINPUTINFO input{sizeof input, 0};
+    if (!GetLastInputInfo(&input)) return std::nullopt;
+    const DWORD age = GetTickCount() - input.dwTime;  // wraps as the tick count does
+    return std::chrono::steady_clock::now() - std::chrono::milliseconds(age);
+}
+
 void Webview2View::fit_to_parent() {
     if (!host_) return;
     RECT r{};

@@ -28,6 +28,9 @@ public:
     std::string url() const override;
     bool is_alive() const override { return controller_ && host_; }
     std::expected<Bounds, std::string> bounds() const override;
+    // Input inside the view does not pass through the program's windows: the system's last input,
+    // while the view's window is in front.
+    std::optional<std::chrono::steady_clock::time_point> last_input() const override;
 
 private:
     Webview2View(WindowsPlatform& platform, HWND parent, const WebViewOptions& options);

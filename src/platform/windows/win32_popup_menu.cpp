@@ -15,6 +15,7 @@ std::expected<void, std::string> WindowsPlatform::popup_menu(Window& window, std
     if (menu.empty()) return std::unexpected("the menu has no items");
     HWND hwnd = static_cast<Win32Window&>(window).hwnd();
     if (!hwnd) return std::unexpected("the window is destroyed");
+    if (popup_open_) return std::unexpected(std::string(popup_menu_open_error));
     auto made = Win32Menu::create(menu, Win32Menu::Form::Popup);
     if (!made) return std::unexpected(std::move(made.error()));
     POINT at{};
@@ -25,9 +26,11 @@ std::expected<void, std::string> WindowsPlatform::popup_menu(Window& window, std
         GetCursorPos(&at);
     }
     // The menu's loop is modal: it runs once this call has returned, as a task of the main loop.
-    post([hwnd, menu = std::move(*made), at, on_choice = std::move(on_choice)] {
-        if (!IsWindow(hwnd)) return;  // destroyed meanwhile
-        const unsigned command = track_popup_menu(hwnd, menu->handle(), at.x, at.y);
+    popup_open_ = true;
+    post([this, hwnd, menu = std::move(*made), at, on_choice = std::move(on_choice)] {
+        unsigned command = 0;
+        if (IsWindow(hwnd)) command = track_popup_menu(hwnd, menu->handle(), at.x, at.y);  // else destroyed meanwhile
+        popup_open_ = false;
         if (command == 0) return;
         auto id = menu->choose(command);
         if (id && on_choice) on_choice(*id);

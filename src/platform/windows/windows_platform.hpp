@@ -66,6 +66,7 @@ private:
     HWND message_window_ = nullptr;
     DWORD main_thread_ = 0;
     bool com_initialised_ = false;
+    bool popup_open_ = false;  // main thread: a pop-up menu is posted or shown
     std::atomic<bool> running_{false};
     std::atomic<bool> quitting_{false};
     std::mutex mutex_;

@@ -57,6 +57,7 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
       'Content-Type: application/json', 'Sash-Callback: 21', 'Sash-Error: 22', 'Sash-Invoke-Key: {{KEY}}'],
     ['request', 'POST', 'http://ipc.localhost/plugin%3Awindow%7Ctitle', '{}', 'Origin: http://localhost:9003',
       'Content-Type: application/json', 'Sash-Callback: 31', 'Sash-Error: 32', 'Sash-Invoke-Key: wrongwrongwrongwrong'],
+    ['request', 'GET', 'http://asset.localhost/index.html', '', 'Origin: http://localhost:9003'],
     ['message', 'http://localhost:9003/chat', JSON.stringify(title)],
     ['close'],
   ].map((fields) => fields.join('\t')).join('\n') + '\n');
@@ -104,15 +105,18 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
   assert.match(scripts[0][4], /window\.chrome\.webview/);
   assert.match(scripts[0][4], /Object\.defineProperty|postMessage/);
 
-  // The program's scheme (it serves no asset scheme): every resource context and every request
-  // source; the page address.
-  assert.deepEqual(all('filter').map((r) => r.slice(1)), [['http://ipc.localhost/*', '0', '0xFFFFFFFF']]);
+  // The program's schemes: the asset origin is served by the program itself, so nothing asks the
+  // network for it; every resource context and every request source; the page address.
+  assert.deepEqual(all('filter').map((r) => r.slice(1)),
+    [['http://asset.localhost/*', '0', '0xFFFFFFFF'], ['http://ipc.localhost/*', '0', '0xFFFFFFFF']]);
   assert.deepEqual(all('navigate')[0], ['navigate', 'http://localhost:9003/chat']);
 
   // The ipc scheme answered the call with the window's title; the call with a wrong key was
   // dropped unanswered, as the bridge drops it.
-  assert.equal(all('response').length, 1);
-  const [good] = all('response');
+  assert.equal(all('response').length, 2);
+  const good = all('response').find((r) => r[1] === '200');
+  const asset = all('response').find((r) => r[1] === '404');
+  assert.equal(asset?.[4], 'not found: this program serves no assets', asset?.join(' | '));
   assert.equal(good[1], '200', good.join(' | '));
   assert.match(good[3], /^Sash-Response: ok$/m);
   assert.match(good[3], /^Access-Control-Allow-Origin: \*$/m);
