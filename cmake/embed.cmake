@@ -14,6 +14,8 @@ function(kelvaro_embed_text out_var namespace symbol input)
             -P ${KELVARO_EMBED_SCRIPT}
     DEPENDS ${abs} ${KELVARO_EMBED_SCRIPT}
     COMMENT "Embedding ${input}")
+  # Data only, each with names of its own: compiled on its own in a unity build too.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set(${out_var} ${${out_var}} ${out} PARENT_SCOPE)
 endfunction()
 
@@ -35,5 +37,7 @@ function(kelvaro_embed_png out_var namespace symbol input width height)
     COMMAND ${tool} ${abs} ${out} ${namespace} ${symbol} ${width} ${height}
     DEPENDS ${abs} ${tool_deps}
     COMMENT "Embedding ${input} as ${width}x${height} RGBA")
+  # Data only, each with names of its own: compiled on its own in a unity build too.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set(${out_var} ${${out_var}} ${out} PARENT_SCOPE)
 endfunction()

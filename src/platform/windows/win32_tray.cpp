@@ -25,7 +25,7 @@ UINT taskbar_created() {
     return message;
 }
 
-bool register_class() {
+bool register_tray_class() {
     static const bool registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -79,7 +79,7 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> Win32Tray::create(const Tr
         if (!made) return std::unexpected(std::move(made.error()));
         menu = std::move(*made);
     }
-    if (!register_class())
+    if (!register_tray_class())
         return std::unexpected("cannot register the tray icon's window: " + system_message(GetLastError()));
     const SIZE size = small_icon_size();
     HICON icon = icon_of(options.image, size.cx, size.cy);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr wchar_t window_class[] = L"KelvaroWindow";
 
-bool register_class() {
+bool register_window_class() {
     static const bool registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -33,7 +33,7 @@ Win32Window::Win32Window(const WindowOptions& options, WindowEventHandler on_eve
 
 std::expected<std::unique_ptr<Window>, std::string> Win32Window::create(const WindowOptions& options,
                                                                         WindowEventHandler on_event) {
-    if (!register_class())
+    if (!register_window_class())
         return std::unexpected("cannot register the window class: " + system_message(GetLastError()));
     std::unique_ptr<Win32Window> w(new Win32Window(options, std::move(on_event)));
 

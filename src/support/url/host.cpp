@@ -9,10 +9,6 @@
 namespace kelvaro::support::url::detail {
 namespace {
 
-constexpr int eof = -1;
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 int hex_digit(int c) {
     if (is_digit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -12,6 +12,10 @@
 
 namespace kelvaro::support::url::detail {
 
+// What the parsers read past the end of their input, and the ASCII digits.
+inline constexpr int eof = -1;
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
 struct Host {
     HostKind kind = HostKind::empty;
     std::string text;  // serialized: "example.com", "10.0.0.1", "[::1]", "" for the empty host

@@ -11,8 +11,6 @@
 namespace kelvaro::support::url::detail {
 namespace {
 
-constexpr int eof = -1;
-
 enum class State {
     scheme_start,
     scheme,
@@ -37,7 +35,6 @@ enum class State {
 };
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
 bool iequals(std::string_view a, std::string_view b) {
