@@ -38,7 +38,8 @@ let server;
 before(async () => {
   if (skip) return;
   scratch = await mkdtemp(path.join(tmpdir(), 'kelvaro-deb-'));
-  await run('cpack', ['--config', path.join(BUILD, 'CPackConfig.cmake'), '-B', scratch]);
+  // gzip rather than the release's xz: the same package, made in a fraction of the time.
+  await run('cpack', ['--config', path.join(BUILD, 'CPackConfig.cmake'), '-B', scratch, '-D', 'CPACK_DEBIAN_COMPRESSION_TYPE=gzip']);
   const name = (await readdir(scratch)).find((f) => f.endsWith('.deb'));
   assert.ok(name, 'cpack made a .deb');
   deb = path.join(scratch, name);
