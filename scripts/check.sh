@@ -26,10 +26,10 @@ e2e_of() {
     tests/e2e/*.test.mjs) basename "$1" .test.mjs | sed 's/^/e2e./' ;;
     tests/e2e/pages/shortcut.html) echo e2e.global_shortcut ;;
     tests/e2e/pages/*) basename "$1" .html | sed 's/^/e2e./' ;;
-    src/bridge/*) echo e2e.bridge e2e.trust e2e.events e2e.core_groups ;;
+    src/bridge/*) echo e2e.bridge e2e.trust e2e.events e2e.core_groups e2e.documents ;;
     src/manifest/*) echo e2e.trust e2e.core_groups e2e.menu_tray ;;
     src/webview/*) echo e2e.webview e2e.bridge ;;
-    src/shell/*) echo e2e.core_groups e2e.menu_tray e2e.events e2e.main_window ;;
+    src/shell/*) echo e2e.core_groups e2e.menu_tray e2e.events e2e.main_window e2e.documents ;;
     src/integrations/deep_link/*) echo e2e.deep_link ;;
     src/integrations/notification/*) echo e2e.notification ;;
     src/integrations/global_shortcut/*) echo e2e.global_shortcut ;;

@@ -32,7 +32,7 @@ void apply(manifest::AppManifest& manifest) {
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
     manifest::grant_group(
         manifest.permissions, "kelvaro-test",
-        {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park", "deep_link"});
+        {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park", "cached", "deep_link"});
 #endif
 }
 
@@ -49,6 +49,7 @@ const char* event_name(platform::WebViewEventKind kind) {
     switch (kind) {
         case platform::WebViewEventKind::PageLoadStarted: return "load-started";
         case platform::WebViewEventKind::PageLoadFinished: return "load-finished";
+        case platform::WebViewEventKind::DocumentEnded: return "document-ended";
         case platform::WebViewEventKind::CloseRequestedByScript: return "close-by-script";
         case platform::WebViewEventKind::DragEnter: return "drag-enter";
         case platform::WebViewEventKind::DragOver: return "drag-over";
@@ -106,8 +107,18 @@ bridge::CommandGroup test_group(shell::App& app) {
     g.sync("park", [](Invocation& c) {
         auto size = c.arg<std::uint32_t>("size");
         if (!size) return size.error();
-        return Answer::json(bridge::ChannelCache::instance().store(
-            c.webview, bridge::Body::json(nlohmann::json(std::string(*size, 'p')).dump())));
+        auto expires_ms = c.optional_arg<std::uint32_t>("expires_ms");
+        if (!expires_ms) return expires_ms.error();
+        const auto expiry = *expires_ms ? std::chrono::duration_cast<bridge::ChannelCache::Clock::duration>(
+                                              std::chrono::milliseconds(**expires_ms))
+                                        : bridge::ChannelCache::Clock::duration(bridge::cache_expiry);
+        auto id = bridge::ChannelCache::instance().store(
+            c.webview, bridge::Body::json(nlohmann::json(std::string(*size, 'p')).dump()), expiry);
+        return id ? Answer::json(*id) : Answer::error(id.error());
+    });
+    g.sync("cached", [](Invocation&) {
+        auto& cache = bridge::ChannelCache::instance();
+        return Answer::json({{"entries", cache.size()}, {"bytes", cache.bytes()}});
     });
     g.sync("need", [](Invocation& c) {
         auto value = c.arg<std::uint32_t>("value");

@@ -32,8 +32,11 @@ void apply(shell::App& app);
 //   stream {channel, count}     sends `count` messages 0..count-1 on the page channel, then drops it
 //   need {value: u32}           answers `value`, to show the argument errors
 //   throw, async_throw          throw an exception (on the main thread, on a worker)
-//   park {size: u32}            caches a JSON string of `size` bytes for the calling web view,
-//                               as a large answer would be, and answers its data identifier
+//   park {size: u32, expires_ms?: u32}
+//                               caches a JSON string of `size` bytes for the calling web view,
+//                               as a large answer would be (expiring as one does, or after
+//                               `expires_ms`), and answers its data identifier
+//   cached                      the cache's {entries, bytes}, expired ones dropped first
 //   deep_link {command, ...}    runs the deep-link group's `command` with this payload (register
 //                               and unregister, which the permission table keeps from pages)
 // and gives every web view what the end-to-end tests observe: the invoke key as

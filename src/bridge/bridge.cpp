@@ -141,6 +141,11 @@ void Bridge::handle_message(const std::string& webview, const std::string& text,
     }
 }
 
+std::string Bridge::channel_or_error(const std::string& webview, const ReplyTo& to, Body body) {
+    auto script = callback_channel_script(webview, to.callback, std::move(body));
+    return script ? std::move(*script) : callback_value_script(to.error, nlohmann::json(script.error()).dump());
+}
+
 void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answer answer) {
     std::string script;
     try {
@@ -149,12 +154,12 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
             case Answer::Kind::Json:
                 if (to.channel_allowed && !answer.data.empty() &&
                     (answer.data.front() == '{' || answer.data.front() == '['))
-                    script = callback_channel_script(webview, to.callback, Body::json(std::move(answer.data)));
+                    script = channel_or_error(webview, to, Body::json(std::move(answer.data)));
                 else script = callback_value_script(to.callback, std::move(answer.data));
                 break;
             case Answer::Kind::Bytes:
                 if (to.channel_allowed) {
-                    script = callback_channel_script(webview, to.callback, Body::bytes(std::move(answer.data)));
+                    script = channel_or_error(webview, to, Body::bytes(std::move(answer.data)));
                 } else {
                     script = callback_byte_array_script(to.callback, std::move(answer.data));
                 }
@@ -222,16 +227,16 @@ Answer Bridge::fetch(const std::string& webview, const OriginClass& origin, cons
     return body->is_bytes ? Answer::bytes(std::move(body->data)) : Answer::json_text(std::move(body->data));
 }
 
-void Bridge::webview_destroyed(const std::string& webview) {
+void Bridge::end_document(const std::string& webview, bool webview_gone) {
     ChannelCache::instance().drop(webview);
     events_.forget_webview(webview);
     // Released here, on the main thread, once the table's lock is free.
     auto released = resources_.take_all(webview);
-    for (const auto& handler : webview_destroyed_handlers_) handler(webview);
+    for (const auto& handler : document_ended_handlers_) handler(webview, webview_gone);
 }
 
-void Bridge::add_webview_destroyed_handler(std::function<void(const std::string&)> handler) {
-    webview_destroyed_handlers_.push_back(std::move(handler));
+void Bridge::add_document_ended_handler(DocumentEndedHandler handler) {
+    document_ended_handlers_.push_back(std::move(handler));
 }
 
 void Bridge::evaluate(const std::string& webview, std::string script) {

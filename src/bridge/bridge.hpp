@@ -44,11 +44,16 @@ public:
     static void handle_asset_request(const platform::HttpRequest& request, const platform::Responder& respond);
     // A string posted through the message channel by the document at `source_url`.
     void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
-    // Forgets what belongs to web view `webview` (cached bodies, page listeners, resources, what
-    // the groups keep for it): it is gone.
-    void webview_destroyed(const std::string& webview);
-    // Before any web view exists: `handler` runs in webview_destroyed for what a group keeps itself.
-    void add_webview_destroyed_handler(std::function<void(const std::string& webview)> handler);
+    // Lets go of what the top document of web view `webview` made (cached bodies, page listeners,
+    // resources, what the groups keep for it): a reload or a navigation replaced it, or its
+    // engine's process ended. What the integrations keep across documents (shortcuts) stays.
+    void document_ended(const std::string& webview) { end_document(webview, false); }
+    // Forgets what belongs to web view `webview`: it is gone, and its document with it.
+    void webview_destroyed(const std::string& webview) { end_document(webview, true); }
+    // Before any web view exists: `handler` runs for what a group keeps itself when a document
+    // ends; `webview_gone` says whether its web view (and maybe its window) went with it.
+    using DocumentEndedHandler = std::function<void(const std::string& webview, bool webview_gone)>;
+    void add_document_ended_handler(DocumentEndedHandler handler);
     // Finishes the worker tasks and stops the workers; later asynchronous calls are not answered.
     // Before the windows and channels go.
     void shutdown();
@@ -86,8 +91,11 @@ private:
         bool channel_allowed;
     };
     void answer_message(const std::string& webview, const ReplyTo& to, Answer answer);
+    // The answer through the channel cache, or the error when it has no room.
+    static std::string channel_or_error(const std::string& webview, const ReplyTo& to, Body body);
     Answer fetch(const std::string& webview, const OriginClass& origin, const InvokeRequest& request) const;
     void run_queued_scripts();
+    void end_document(const std::string& webview, bool webview_gone);
 
     Host& host_;
     HostInfo info_;
@@ -96,7 +104,7 @@ private:
     std::vector<std::string> page_scripts_;
     Events events_;
     ResourceTable resources_;
-    std::vector<std::function<void(const std::string&)>> webview_destroyed_handlers_;
+    std::vector<DocumentEndedHandler> document_ended_handlers_;
     support::TaskRunner workers_;
     std::thread::id main_thread_ = std::this_thread::get_id();
     std::optional<std::pair<std::string, OriginClass>>

@@ -20,14 +20,21 @@ std::string fetch_script(std::uint32_t data_id, const std::string& on_response) 
 
 // The script that runs callback `id` with `argument(value)`, `value` being the body's script when
 // it is small, or the fetched response when it is cached for the page to fetch.
+// The body written into the script itself.
 template <typename Argument>
-std::string deliver_script(const std::string& owner, std::uint32_t id, Body body, const Argument& argument) {
-    if (!body.is_bytes && body.data.size() < direct_json_limit)
-        return run_callback_script(id, argument(write_value(body.data)));
-    if (body.is_bytes && body.data.size() < direct_bytes_limit)
-        return run_callback_script(id, argument(write_bytes(body.data)));
-    const std::uint32_t data_id = ChannelCache::instance().store(owner, std::move(body));
-    return fetch_script(data_id, "function (response) { " + run_callback_script(id, argument("response")) + " }");
+std::string direct_script(std::uint32_t id, const Body& body, const Argument& argument) {
+    return run_callback_script(id, argument(body.is_bytes ? write_bytes(body.data) : write_value(body.data)));
+}
+
+// `body` is moved from only when it is cached.
+template <typename Argument>
+std::expected<std::string, std::string> deliver_script(const std::string& owner, std::uint32_t id, Body& body,
+                                                       const Argument& argument) {
+    if (body.data.size() < (body.is_bytes ? direct_bytes_limit : direct_json_limit))
+        return direct_script(id, body, argument);
+    const auto data_id = ChannelCache::instance().store(owner, std::move(body));
+    if (!data_id) return std::unexpected(data_id.error());
+    return fetch_script(*data_id, "function (response) { " + run_callback_script(id, argument("response")) + " }");
 }
 
 }  // namespace
@@ -166,34 +173,75 @@ ChannelCache& ChannelCache::instance() {
     return cache;
 }
 
-std::uint32_t ChannelCache::store(std::string owner, Body body) {
-    const std::uint32_t id = next_id_.fetch_add(1);
+std::expected<std::uint32_t, std::string> ChannelCache::store(std::string owner, Body&& body, Clock::duration expiry) {
+    const auto now = Clock::now();
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(id, Entry{std::move(owner), std::move(body)});
+    drop_expired(now);
+    const std::size_t size = body.data.size();
+    if (size > budget_ - bytes_)
+        return std::unexpected("an answer of " + std::to_string(size) + " bytes does not fit beside the " +
+                               std::to_string(bytes_) + " bytes waiting for the page (at most " +
+                               std::to_string(budget_) + ")");
+    const std::uint32_t id = next_id_.fetch_add(1);
+    const auto expires = now + expiry;
+    // An id comes round again only after 2^32 entries; the old entry, long expired, makes way.
+    if (auto old = entries_.find(id); old != entries_.end()) erase(old);
+    entries_.emplace(id, Entry{std::move(owner), std::move(body), expires});
+    bytes_ += size;
+    next_expiry_ = std::min(next_expiry_, expires);
     return id;
 }
 
 std::optional<Body> ChannelCache::take(std::string_view owner, std::uint32_t id) {
     std::lock_guard lock(mutex_);
+    drop_expired(Clock::now());
     auto it = entries_.find(id);
     if (it == entries_.end() || it->second.owner != owner) return std::nullopt;
     Body body = std::move(it->second.body);
+    bytes_ -= body.data.size();
     entries_.erase(it);
     return body;
 }
 
 void ChannelCache::drop(std::string_view owner) {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const auto& entry) { return entry.second.owner == owner; });
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        auto next = std::next(it);
+        if (it->second.owner == owner) erase(it);
+        it = next;
+    }
+}
+
+void ChannelCache::erase(std::map<std::uint32_t, Entry>::iterator it) {
+    bytes_ -= it->second.body.data.size();
+    entries_.erase(it);
+}
+
+void ChannelCache::drop_expired(Clock::time_point now) {
+    if (now < next_expiry_) return;
+    next_expiry_ = Clock::time_point::max();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        auto next = std::next(it);
+        if (it->second.expires <= now) erase(it);
+        else next_expiry_ = std::min(next_expiry_, it->second.expires);
+        it = next;
+    }
 }
 
 std::size_t ChannelCache::size() {
     std::lock_guard lock(mutex_);
+    drop_expired(Clock::now());
     return entries_.size();
 }
 
-std::string callback_channel_script(const std::string& owner, std::uint32_t id, Body body) {
-    return deliver_script(owner, id, std::move(body), [](std::string value) { return value; });
+std::size_t ChannelCache::bytes() {
+    std::lock_guard lock(mutex_);
+    drop_expired(Clock::now());
+    return bytes_;
+}
+
+std::expected<std::string, std::string> callback_channel_script(const std::string& owner, std::uint32_t id, Body body) {
+    return deliver_script(owner, id, body, [](std::string value) { return value; });
 }
 
 std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view value) {
@@ -207,9 +255,12 @@ std::expected<std::uint32_t, std::string> PageChannel::parse(std::string_view va
 
 void PageChannel::send(Body body) {
     const std::string index = std::to_string(next_index_.fetch_add(1));
-    evaluate_(deliver_script(owner_, id_, std::move(body), [&index](const std::string& value) {
+    const auto message = [&index](const std::string& value) {
         return "{\"message\": " + value + ", \"index\": " + index + "}";
-    }));
+    };
+    auto script = deliver_script(owner_, id_, body, message);
+    // With the cache full the message goes in the script itself: a channel never skips an index.
+    evaluate_(script ? std::move(*script) : direct_script(id_, body, message));
 }
 
 PageChannel::~PageChannel() {

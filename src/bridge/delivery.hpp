@@ -1,6 +1,7 @@
 #pragma once
 // Answers and streams written as scripts for the page, and the cache for values too large for that.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -40,30 +41,48 @@ std::string callback_value_script(std::uint32_t id, std::string json);
 std::string callback_byte_array_script(std::uint32_t id, std::string bytes);
 
 // Bodies parked for the page to fetch, each for the web view it was made for. Process-wide; safe
-// from any thread.
+// from any thread. All of them together hold at most a budget of bytes; one that is never fetched
+// expires (the page fetches each as soon as it hears of it).
+inline constexpr std::size_t max_cached_bytes = 268435456;  // 256 MiB
+inline constexpr std::chrono::seconds cache_expiry{300};
+
 class ChannelCache {
 public:
+    using Clock = std::chrono::steady_clock;
+    // The program's cache.
     static ChannelCache& instance();
-    std::uint32_t store(std::string owner, Body body);
-    // The entry `id`, removed, when web view `owner` made it; otherwise nothing, and the entry stays.
+    explicit ChannelCache(std::size_t budget = max_cached_bytes) : budget_(budget) {}
+    // Parks `body` (moved from only on success) for `expiry`; fails when it does not fit the budget.
+    std::expected<std::uint32_t, std::string> store(std::string owner, Body&& body,
+                                                    Clock::duration expiry = cache_expiry);
+    // The entry `id`, removed, when web view `owner` made it and it has not expired; otherwise
+    // nothing, and another web view's entry stays.
     std::optional<Body> take(std::string_view owner, std::uint32_t id);
     // Drops every entry of web view `owner`.
     void drop(std::string_view owner);
+    // Entries and their bytes, expired ones dropped first.
     [[nodiscard]] std::size_t size();
+    [[nodiscard]] std::size_t bytes();
 
 private:
     struct Entry {
         std::string owner;
         Body body;
+        Clock::time_point expires;
     };
+    void drop_expired(Clock::time_point now);                 // with the lock held
+    void erase(std::map<std::uint32_t, Entry>::iterator it);  // with the lock held
+    const std::size_t budget_;
     std::atomic<std::uint32_t> next_id_{0};
     std::mutex mutex_;
     std::map<std::uint32_t, Entry> entries_;
+    std::size_t bytes_ = 0;
+    Clock::time_point next_expiry_ = Clock::time_point::max();  // the earliest of the entries'
 };
 
 // The script that answers callback `id` of web view `owner` with `body`: directly when small, else
-// by caching it and having the page fetch it.
-std::string callback_channel_script(const std::string& owner, std::uint32_t id, Body body);
+// by caching it and having the page fetch it. Fails when the cache has no room for it.
+std::expected<std::string, std::string> callback_channel_script(const std::string& owner, std::uint32_t id, Body body);
 
 // A page function that receives a stream of messages, each with its index. Safe from any thread;
 // `evaluate` must be too. Dropping the last reference sends the end message.

@@ -4,15 +4,28 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvaro::platform {
 
-// An owned straight-alpha RGBA bitmap (4 bytes per pixel, rows top to bottom).
+// A straight-alpha RGBA bitmap (4 bytes per pixel, rows top to bottom). Copies share the pixels,
+// which never change: every menu entry and icon that shows one image holds it once.
 struct IconImage {
-    std::vector<unsigned char> rgba;
+    IconImage() = default;
+    IconImage(std::vector<unsigned char> rgba, std::uint32_t width, std::uint32_t height)
+        : pixels(std::make_shared<const std::vector<unsigned char>>(std::move(rgba))), width(width), height(height) {}
+    IconImage(std::shared_ptr<const std::vector<unsigned char>> shared, std::uint32_t width, std::uint32_t height)
+        : pixels(std::move(shared)), width(width), height(height) {}
+
+    [[nodiscard]] const std::vector<unsigned char>& rgba() const {
+        static const std::vector<unsigned char> none;
+        return pixels ? *pixels : none;
+    }
+
+    std::shared_ptr<const std::vector<unsigned char>> pixels;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
@@ -22,8 +35,8 @@ struct IconImage {
 inline std::optional<std::string> icon_image_error(const IconImage& image) {
     if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096)
         return "the icon image is " + std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels";
-    if (image.rgba.size() != std::size_t{image.width} * image.height * 4)
-        return "the icon image holds " + std::to_string(image.rgba.size()) + " bytes, not " +
+    if (image.rgba().size() != std::size_t{image.width} * image.height * 4)
+        return "the icon image holds " + std::to_string(image.rgba().size()) + " bytes, not " +
                std::to_string(std::size_t{image.width} * image.height * 4);
     return std::nullopt;
 }

@@ -40,6 +40,9 @@ using SchemeHandler = std::function<void(HttpRequest, Responder)>;
 enum class WebViewEventKind {
     PageLoadStarted,
     PageLoadFinished,
+    // The top document is gone: a new one has taken its place (a reload or a navigation, not one
+    // within the same document), or the engine's process that held it ended.
+    DocumentEnded,
     CloseRequestedByScript,  // the page called window.close(); the view is already gone
     DragEnter,
     DragOver,

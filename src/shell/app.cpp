@@ -212,9 +212,10 @@ void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) {
     });
     set_script_provider(
         [b](const std::string& window, const std::string& webview) { return b->injected_scripts(window, webview); });
-    // What the bridge keeps for a web view goes with it.
+    // What the bridge keeps for a web view goes with it, and what a document made with the document.
     add_webview_event_handler([b](const std::string& webview, const platform::WebViewEvent& event) {
         if (event.kind == platform::WebViewEventKind::CloseRequestedByScript) b->webview_destroyed(webview);
+        if (event.kind == platform::WebViewEventKind::DocumentEnded) b->document_ended(webview);
     });
 }
 

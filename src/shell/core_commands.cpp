@@ -48,8 +48,8 @@ std::string_view bundle_type() {
 
 void register_core_groups(App& app, bridge::Bridge& bridge) {
     auto listeners = std::make_shared<AppListeners>();
-    bridge.add_webview_destroyed_handler(
-        [listeners](const std::string& webview) { listeners->forget_webview(webview); });
+    bridge.add_document_ended_handler(
+        [listeners](const std::string& webview, bool) { listeners->forget_webview(webview); });
     bridge.add_group(app_group(app, listeners));
     bridge.add_group(window_group(app));
     bridge.add_group(webview_group(app));
@@ -57,7 +57,8 @@ void register_core_groups(App& app, bridge::Bridge& bridge) {
     bridge.add_group(path_group(app));
     bridge.add_group(resources_group());
     auto menus = std::make_shared<PageMenus>(app);
-    bridge.add_webview_destroyed_handler([menus](const std::string& webview) { menus->forget_webview(webview); });
+    bridge.add_document_ended_handler(
+        [menus](const std::string& webview, bool gone) { menus->forget_webview(webview, gone); });
     bridge.add_group(menu_group(app, menus));
     bridge.add_group(tray_group(app, menus));
     // Page scripts in order: the path group's constants, the event group's internals, the window

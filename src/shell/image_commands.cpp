@@ -10,7 +10,8 @@ using bridge::Answer;
 using bridge::Invocation;
 
 std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, std::uint64_t width,
-                                                   std::uint64_t height) {
+                                                   std::uint64_t height,
+                                                   const std::shared_ptr<bridge::PixelAccount>& account) {
     if (width == 0 || height == 0)
         return std::unexpected("an image needs a positive width and height, not " + std::to_string(width) + "x" +
                                std::to_string(height));
@@ -24,6 +25,17 @@ std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, s
         return std::unexpected("the RGBA data has " + std::to_string(have) + " bytes, but a " + std::to_string(width) +
                                "x" + std::to_string(height) + " image needs " + digits);
     }
+    const std::uint64_t count = width * height;
+    if (auto reserved = account->reserve(count); !reserved) return std::unexpected(reserved.error());
+    // Given back when the pixels go, or at once when they are never made.
+    struct Reservation {
+        std::shared_ptr<bridge::PixelAccount> account;
+        std::uint64_t count;
+        ~Reservation() {
+            if (account) account->release(count);
+        }
+    };
+    Reservation reservation{account, count};
     std::vector<std::uint8_t> bytes;
     bytes.reserve(have);
     for (std::size_t i = 0; i < have; ++i) {
@@ -34,7 +46,14 @@ std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, s
                                    std::to_string(i) + ", but each byte is an integer from 0 to 255");
         bytes.push_back(std::uint8_t(v.get<std::int64_t>()));
     }
-    return Image(std::move(bytes), std::uint32_t(width), std::uint32_t(height));
+    // From here the pixels give the reservation back when they go (or at once, should this throw).
+    reservation.account.reset();
+    Pixels pixels(new const std::vector<std::uint8_t>(std::move(bytes)),
+                  [account, count](const std::vector<std::uint8_t>* p) {
+                      delete p;
+                      account->release(count);
+                  });
+    return Image(std::move(pixels), std::uint32_t(width), std::uint32_t(height));
 }
 
 namespace {
@@ -58,7 +77,7 @@ bridge::CommandGroup image_group() {
         if (!width) return width.error();
         auto height = c.arg<std::uint32_t>("height");
         if (!height) return height.error();
-        auto image = Image::from_json(*rgba, *width, *height);
+        auto image = Image::from_json(*rgba, *width, *height, c.bridge.resources().pixels(c.webview));
         if (!image) return Answer::error(image.error());
         auto rid = c.bridge.resources().add(c.webview, std::make_shared<Image>(std::move(*image)));
         if (!rid) return Answer::error(rid.error());

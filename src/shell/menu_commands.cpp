@@ -76,7 +76,7 @@ std::expected<std::optional<platform::IconImage>, Answer> icon_arg(Invocation& c
     auto image = c.bridge.resources().get<Image>(c.webview, **rid);
     if (!image) return std::unexpected(Answer::error(image.error()));
     return std::optional<platform::IconImage>(
-        platform::IconImage{(*image)->rgba(), (*image)->width(), (*image)->height()});
+        platform::IconImage{(*image)->pixels(), (*image)->width(), (*image)->height()});
 }
 
 std::expected<void, Answer> accelerator_arg(Invocation& c, MenuNode& node) {

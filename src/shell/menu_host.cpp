@@ -18,9 +18,13 @@ void PageMenus::keep_popup(std::shared_ptr<MenuNode> menu, std::string owner) {
     popup_owner_ = std::move(owner);
 }
 
-void PageMenus::forget_webview(const std::string& webview) {
+void PageMenus::forget_webview(const std::string& webview, bool webview_gone) {
     if (popup_owner_ == webview) popup_.reset();
-    window_menus_.erase(app_.window_of(webview));
+    const auto bar = window_menus_.find(app_.window_of(webview));
+    if (bar == window_menus_.end()) return;
+    // The bar leaves a window that stays (the document went, not the web view).
+    if (auto* w = app_.window(bar->first); !webview_gone && w && w->native) (void)w->native->set_menu({}, {});
+    window_menus_.erase(bar);
 }
 
 std::expected<void, std::string> PageMenus::set_window_menu(const std::string& label, std::shared_ptr<MenuNode> menu) {

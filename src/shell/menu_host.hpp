@@ -46,8 +46,9 @@ public:
     void keep_popup(std::shared_ptr<MenuNode> menu, std::string owner);
     // Main thread: the person's input that opened the last pop-up menu; one input opens one.
     std::optional<std::chrono::steady_clock::time_point> popup_input;
-    // Lets go of what the web view's page made: its pop-up and the bars of its window.
-    void forget_webview(const std::string& webview);
+    // Lets go of what the web view's document made: its pop-up and the bar of its window, taken
+    // off the window unless the web view is gone (its window may be too).
+    void forget_webview(const std::string& webview, bool webview_gone);
     [[nodiscard]] std::size_t tray_count(const std::string& owner);
     // The page `owner`'s live tray icon with this id, if any.
     std::shared_ptr<PageTrayIcon> find_tray(const std::string& owner, const std::string& id);

@@ -34,7 +34,7 @@ std::expected<platform::IconImage, Answer> image_of(Invocation& c, App& app, std
     }
     auto image = c.bridge.resources().get<Image>(c.webview, *rid);
     if (!image) return std::unexpected(Answer::error(image.error()));
-    return platform::IconImage{(*image)->rgba(), (*image)->width(), (*image)->height()};
+    return platform::IconImage{(*image)->pixels(), (*image)->width(), (*image)->height()};
 }
 
 std::expected<std::shared_ptr<MenuNode>, Answer> menu_of(Invocation& c, std::optional<ResourceId> rid) {

@@ -89,13 +89,13 @@ TEST(WriteValue, ManyBytesGoInBase64) {
 bool fetched(const std::string& script) { return script.find("plugin:__sash_channel__|fetch") != std::string::npos; }
 
 TEST(CallbackChannel, SmallValuesGoDirectlyLargeOnesAreCachedOnce) {
-    EXPECT_FALSE(fetched(callback_channel_script("main", 1, Body::json(object_of(8191)))));
-    EXPECT_TRUE(fetched(callback_channel_script("main", 1, Body::json(object_of(8192)))));
-    EXPECT_FALSE(fetched(callback_channel_script("main", 1, Body::bytes(std::string(1023, 'b')))));
-    EXPECT_TRUE(fetched(callback_channel_script("main", 1, Body::bytes(std::string(1024, 'b')))));
+    EXPECT_FALSE(fetched(callback_channel_script("main", 1, Body::json(object_of(8191))).value()));
+    EXPECT_TRUE(fetched(callback_channel_script("main", 1, Body::json(object_of(8192))).value()));
+    EXPECT_FALSE(fetched(callback_channel_script("main", 1, Body::bytes(std::string(1023, 'b'))).value()));
+    EXPECT_TRUE(fetched(callback_channel_script("main", 1, Body::bytes(std::string(1024, 'b'))).value()));
 
     auto& cache = ChannelCache::instance();
-    const auto id = cache.store("main", Body::json("[1]"));
+    const auto id = cache.store("main", Body::json("[1]")).value();
     EXPECT_EQ(cache.store("main", Body::json("[2]")), id + 1);
     auto first = cache.take("main", id);
     ASSERT_TRUE(first);
@@ -105,13 +105,58 @@ TEST(CallbackChannel, SmallValuesGoDirectlyLargeOnesAreCachedOnce) {
 
 TEST(CallbackChannel, EntriesBelongToTheirWebView) {
     auto& cache = ChannelCache::instance();
-    const auto id = cache.store("main", Body::json("[1]"));
-    const auto other = cache.store("other", Body::json("[2]"));
+    const auto id = cache.store("main", Body::json("[1]")).value();
+    const auto other = cache.store("other", Body::json("[2]")).value();
     EXPECT_FALSE(cache.take("other", id));  // another web view's fetch neither reads nor removes it
     EXPECT_FALSE(cache.take("mai", id));
     cache.drop("other");  // the other web view is destroyed
     EXPECT_FALSE(cache.take("other", other));
     ASSERT_TRUE(cache.take("main", id));
+}
+
+// What waits for the page is bounded: in bytes, all web views together, and in time.
+TEST(CallbackChannel, TheCacheHasABudgetAndEntriesNeverFetchedExpire) {
+    ChannelCache cache(100);
+    const auto a = cache.store("main", Body::json(std::string(60, 'a')));
+    ASSERT_TRUE(a);
+    const auto refused = cache.store("other", Body::json(std::string(41, 'b')));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "an answer of 41 bytes does not fit beside the 60 bytes waiting for the page (at most 100)");
+    EXPECT_TRUE(cache.store("other", Body::json(std::string(40, 'c'))));
+    EXPECT_EQ(cache.bytes(), 100u);
+    ASSERT_TRUE(cache.take("main", *a));
+    EXPECT_EQ(cache.bytes(), 40u);
+    cache.drop("other");
+    EXPECT_EQ(cache.bytes(), 0u);
+
+    // An entry past its expiry is gone, for its owner too, and gives its room back.
+    const auto stale = cache.store("main", Body::json(std::string(90, 's')), ChannelCache::Clock::duration::zero());
+    const auto fresh = cache.store("main", Body::json("[1]"));
+    ASSERT_TRUE(stale && fresh);
+    EXPECT_FALSE(cache.take("main", *stale));
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.bytes(), 3u);
+    EXPECT_TRUE(cache.take("main", *fresh));
+}
+
+// A channel message that finds the cache full goes in the script itself: no index is skipped.
+TEST(PageChannel, AMessageTheCacheCannotHoldGoesDirectly) {
+    auto& cache = ChannelCache::instance();
+    std::vector<std::string> scripts;
+    {
+        PageChannel channel("main", 9, [&](std::string script) { scripts.push_back(std::move(script)); });
+        const auto filler = cache.store("main", Body::bytes(std::string(max_cached_bytes - cache.bytes(), 'f')));
+        ASSERT_TRUE(filler);
+        channel.send(Body::json(object_of(9000)));
+        ASSERT_TRUE(cache.take("main", *filler));
+        channel.send(Body::json(object_of(9000)));
+    }
+    ASSERT_EQ(scripts.size(), 3u);
+    EXPECT_FALSE(fetched(scripts[0]));
+    EXPECT_NE(scripts[0].find("\"index\": 0"), std::string::npos);
+    EXPECT_TRUE(fetched(scripts[1]));
+    EXPECT_NE(scripts[1].find("\"index\": 1"), std::string::npos);
 }
 
 TEST(PageChannel, ParsesReferences) {

@@ -79,7 +79,7 @@ TEST_F(Routing, AWrongInvokeKeyIsNeverAnswered) {
 }
 
 TEST_F(Routing, TheFetchCommandIsExemptAndFetchesOnceForItsOwnWebViewsLocalContent) {
-    const auto id = bridge::ChannelCache::instance().store("main", bridge::Body::json("[1,2]"));
+    const auto id = bridge::ChannelCache::instance().store("main", bridge::Body::json("[1,2]")).value();
     channel_id = std::to_string(id);
     // A frame of another origin in the same web view neither reads nor removes the entry.
     auto foreign = call(post("plugin%3A__sash_channel__%7Cfetch", "null", "http://localhost:9004"));

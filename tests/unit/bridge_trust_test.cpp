@@ -105,7 +105,7 @@ TEST_F(Routing, CachedBodiesGoOnlyToTheWebViewTheyWereMadeForAndGoWithIt) {
     entry.label = "second";
     ASSERT_TRUE(app->create_window(entry));
     auto& cache = bridge::ChannelCache::instance();
-    const auto id = cache.store("main", bridge::Body::json("[1]"));
+    const auto id = cache.store("main", bridge::Body::json("[1]")).value();
     const auto fetch = [&](const std::string& webview, std::uint32_t data_id) {
         std::optional<HttpResponse> answer;
         auto request = post("plugin%3A__sash_channel__%7Cfetch", "null");
@@ -117,7 +117,7 @@ TEST_F(Routing, CachedBodiesGoOnlyToTheWebViewTheyWereMadeForAndGoWithIt) {
     EXPECT_EQ(fetch("second", id), "\"data not found\"");
     EXPECT_EQ(fetch("main", id), "[1]");
 
-    const auto kept = cache.store("second", bridge::Body::json("[2]"));
+    const auto kept = cache.store("second", bridge::Body::json("[2]")).value();
     const auto before = cache.size();
     app->window("second")->native->destroy();
     EXPECT_EQ(cache.size(), before - 1);

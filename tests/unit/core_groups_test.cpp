@@ -272,7 +272,7 @@ TEST_F(CoreGroups, ImagesLiveInTheResourceTableOfTheirWebView) {
     // Another web view cannot reach them; its own go with it.
     auto& table = app->bridge().resources();
     EXPECT_EQ(table.get<shell::Image>("other", 2).error(), "The resource id 2 is invalid.");
-    auto made = shell::Image::from_json(pixels, 2, 1);  // a value built in C++, not parsed
+    auto made = shell::Image::from_json(pixels, 2, 1, table.pixels("other"));  // a value built in C++, not parsed
     ASSERT_TRUE(made) << made.error();
     ASSERT_TRUE(table.add("other", std::make_shared<shell::Image>(std::move(*made))));
     EXPECT_EQ(error("image", "size", {{"rid", 4}}), "The resource id 4 is invalid.");
@@ -301,10 +301,61 @@ TEST(Image, SizesAndBytesAreChecked) {
               "the RGBA data holds floating point `0.5` at index 3, but each byte is an integer from 0 to 255"},
              {"AAAA", 1, 1, "the RGBA data must be an array of bytes"},
          }) {
-        auto image = shell::Image::from_json(c.rgba, c.width, c.height);
+        auto account = std::make_shared<bridge::PixelAccount>();
+        auto image = shell::Image::from_json(c.rgba, c.width, c.height, account);
         ASSERT_FALSE(image) << c.rgba;
         EXPECT_EQ(image.error(), c.error);
+        EXPECT_EQ(account->used(), 0u) << "a refused image holds no pixels";
     }
+}
+
+// What one document may hold: resources by number, pixels by the image; pixels are counted once
+// however many menu entries show them, until the last holder lets go; the next document starts
+// with none of it.
+TEST_F(CoreGroups, ADocumentsResourcesAndPixelsAreBudgeted) {
+    auto& table = app->bridge().resources();
+    const auto account = table.pixels("main");
+    const json side = 256;
+    const json rgba = json(std::vector<int>(std::size_t{256} * 256 * 4, 7));
+    const auto image = ok("image", "new", {{"rgba", rgba}, {"width", side}, {"height", side}});
+    EXPECT_EQ(account->used(), 65536u);
+    for (int i = 0; i < 150; ++i)
+        ok("menu", "new", {{"kind", "Icon"}, {"id", "i" + std::to_string(i)}, {"text", "Ảnh"}, {"icon", image}});
+    auto held = table.get<shell::Image>("main", image.get<bridge::ResourceId>());
+    ASSERT_TRUE(held);
+    EXPECT_EQ((*held)->pixels().use_count(), 151) << "the image and 150 entries share one copy";
+    held->reset();
+    ok("resources", "close", {{"rid", image}});
+    EXPECT_EQ(account->used(), 65536u) << "the entries still show it, once";
+
+    // Filled up to one pixel short, a 1 x 1 image fits and the next is refused before its data is read.
+    ASSERT_TRUE(account->reserve(bridge::max_document_pixels - 65537));
+    ok("image", "new", {{"rgba", json::array({1, 2, 3, 4})}, {"width", 1}, {"height", 1}});
+    EXPECT_EQ(error("image", "new", {{"rgba", json::array({1, 2, 3, 4})}, {"width", 1}, {"height", 1}}),
+              "a page's images may hold at most 16777216 pixels at once; 16777216 are held and this image has 1");
+    account->release(bridge::max_document_pixels - 65537);
+
+    // The next document starts afresh; the old one's pixels are given back as they go.
+    app->bridge().document_ended("main");
+    EXPECT_EQ(account->used(), 0u);
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.pixels("main")->used(), 0u);
+    ok("image", "new", {{"rgba", json::array({1, 2, 3, 4})}, {"width", 1}, {"height", 1}});
+}
+
+TEST(ResourceTable, ADocumentHoldsAtMostItsShareOfResources) {
+    bridge::ResourceTable table;
+    struct Thing : bridge::Resource {};
+    for (std::size_t i = 0; i < bridge::max_document_resources; ++i)
+        ASSERT_TRUE(table.add("main", std::make_shared<Thing>()));
+    const auto full = table.add("main", std::make_shared<Thing>());
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(), "a page may hold at most 10000 resources at once; close some first");
+    EXPECT_TRUE(table.add("other", std::make_shared<Thing>())) << "each web view has its own share";
+    ASSERT_TRUE(table.take("main", 1));
+    EXPECT_TRUE(table.add("main", std::make_shared<Thing>())) << "a closed one makes room";
+    table.take_all("main");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(table.add("main", std::make_shared<Thing>()));
 }
 
 TEST_F(CoreGroups, PathCommands) {

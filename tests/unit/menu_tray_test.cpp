@@ -300,6 +300,23 @@ TEST_F(PageMenus, TheProgramsIconsAreNoPagesAndAPagesIconsGoWithItsWebView) {
     EXPECT_EQ(platform.tray_icons.at(0)->options.id, "main");
 }
 
+// A reload or a navigation ends the document, not the window: what the document made leaves the
+// desktop, and the next document starts with a full share.
+TEST_F(PageMenus, WhatADocumentMadeGoesWithItAndTheWindowStays) {
+    const auto before = platform.tray_icons.size();
+    for (int load = 0; load < 20; ++load) {
+        ok("tray", "new", json::object());
+        auto def = ok("menu", "create_default", json::object());
+        ok("menu", "set_as_window_menu", {{"rid", def["rid"]}});
+        ASSERT_FALSE(platform.windows.at(0)->menu_bar.empty());
+        app->bridge().document_ended("main");
+        EXPECT_EQ(platform.tray_icons.size(), before) << "load " << load;
+        EXPECT_TRUE(platform.windows.at(0)->menu_bar.empty()) << "load " << load;
+    }
+    EXPECT_EQ(app->bridge().resources().size(), 0u);
+    ASSERT_TRUE(app->window("main"));
+}
+
 TEST_F(PageMenus, AWindowMenuBarFollowsItsMenuAndPredefinedItemsAct) {
     auto def = ok("menu", "create_default", json::object());
     EXPECT_EQ(ok("menu", "set_as_window_menu", {{"rid", def["rid"]}}), nullptr);

@@ -89,9 +89,9 @@ TEST(TraySetup, PlainIconFirstThenTheProgramsIconWithItsMenuAfterTheMainWindow) 
         const auto& icon = manifest().default_window_icon;
         ASSERT_EQ(own.image.width, 256u);
         ASSERT_EQ(own.image.height, 256u);
-        ASSERT_EQ(own.image.rgba.size(), icon.size_bytes());
-        EXPECT_NE(own.image.rgba.data(), icon.pixels);
-        EXPECT_EQ(std::memcmp(own.image.rgba.data(), icon.pixels, icon.size_bytes()), 0);
+        ASSERT_EQ(own.image.rgba().size(), icon.size_bytes());
+        EXPECT_NE(own.image.rgba().data(), icon.pixels);
+        EXPECT_EQ(std::memcmp(own.image.rgba().data(), icon.pixels, icon.size_bytes()), 0);
 
         p.window_titled(main_title)->emit({WindowEventKind::CloseRequested});
     };

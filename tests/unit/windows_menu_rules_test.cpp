@@ -22,9 +22,9 @@ MenuItemOptions entry(std::string id, std::string text, MenuItemKind kind = Menu
 }
 
 IconImage solid(std::uint32_t w, std::uint32_t h, std::array<unsigned char, 4> rgba) {
-    IconImage image{{}, w, h};
-    for (std::uint32_t i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), rgba.begin(), rgba.end());
-    return image;
+    std::vector<unsigned char> pixels;
+    for (std::uint32_t i = 0; i < w * h; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    return {std::move(pixels), w, h};
 }
 
 TEST(MenuPlan, EveryKindOfEntryWithCommandsNumberedThroughSubmenus) {

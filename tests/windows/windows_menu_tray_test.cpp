@@ -30,9 +30,9 @@ MenuItemOptions entry(std::string id, std::string text, MenuItemKind kind = Menu
 }
 
 IconImage image(unsigned char red) {
-    IconImage i{{}, 32, 32};
-    for (int p = 0; p < 32 * 32; ++p) i.rgba.insert(i.rgba.end(), {red, 80, 160, 255});
-    return i;
+    std::vector<unsigned char> pixels;
+    for (int p = 0; p < 32 * 32; ++p) pixels.insert(pixels.end(), {red, 80, 160, 255});
+    return {std::move(pixels), 32, 32};
 }
 
 // The test's menu: every kind of entry.
@@ -161,7 +161,9 @@ TEST_F(MenuTray, WindowMenuBarKeepsTheClientSizeAndReportsChoices) {
 
     // A refused menu changes nothing; an empty one removes the bar; a handler may replace its bar.
     auto bad = sample_menu();
-    bad[3].icon->rgba.pop_back();
+    auto short_pixels = bad[3].icon->rgba();
+    short_pixels.pop_back();
+    bad[3].icon = IconImage(std::move(short_pixels), 32, 32);
     EXPECT_FALSE(window.set_menu(bad, {}));
     EXPECT_EQ(GetMenu(hwnd), window.menu_bar());
     ASSERT_TRUE(window.set_menu({entry("a", "A")}, [&](const std::string& id) {

@@ -85,7 +85,7 @@ void fill(GtkMenuShell* shell, GtkWidget* root, const std::vector<MenuItemOption
 
 GdkPixbuf* pixbuf_of(const IconImage& image) {
     if (icon_image_error(image)) return nullptr;
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    GBytes* bytes = g_bytes_new(image.rgba().data(), image.rgba().size());
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
                                                   int(image.height), int(image.width) * 4);
     g_bytes_unref(bytes);

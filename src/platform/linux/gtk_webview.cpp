@@ -131,6 +131,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
     g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
     g_signal_connect(widget, "drag-motion", G_CALLBACK(on_drag_motion), this);
     g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_drag_data), this);
     g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drag_drop), this);
@@ -238,7 +239,15 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     auto* self = static_cast<GtkWebViewImpl*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     if (event == WEBKIT_LOAD_STARTED) self->emit({WebViewEventKind::PageLoadStarted, uri ? uri : ""});
+    // The engine commits a load when the new document replaces the old one; a navigation within
+    // the document (a fragment, the history API) commits nothing.
+    if (event == WEBKIT_LOAD_COMMITTED) self->emit({WebViewEventKind::DocumentEnded, uri ? uri : ""});
     if (event == WEBKIT_LOAD_FINISHED) self->emit({WebViewEventKind::PageLoadFinished, uri ? uri : ""});
+}
+
+void GtkWebViewImpl::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<GtkWebViewImpl*>(data)->emit({WebViewEventKind::DocumentEnded, uri ? uri : ""});
 }
 
 GtkWidget* GtkWebViewImpl::on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer) {

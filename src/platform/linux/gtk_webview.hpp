@@ -31,6 +31,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static void on_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
     static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
     static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint,

@@ -57,6 +57,7 @@ struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2WindowFeatures;
@@ -478,6 +479,11 @@ KELVARO_COM_INTERFACE(ICoreWebView2NavigationStartingEventHandler, ::IUnknown, 3
     M(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ContentLoadingEventArgs * args))
 KELVARO_COM_INTERFACE(ICoreWebView2ContentLoadingEventHandler, ::IUnknown, 3, 0x364471e7, 0xf2be, 0x4910, 0xbd, 0xba,
                       0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b)
+
+#define KELVARO_ICoreWebView2ProcessFailedEventHandler_METHODS(M) \
+    M(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ProcessFailedEventArgs * args))
+KELVARO_COM_INTERFACE(ICoreWebView2ProcessFailedEventHandler, ::IUnknown, 3, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d,
+                      0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1)
 
 #define KELVARO_ICoreWebView2NavigationCompletedEventHandler_METHODS(M) \
     M(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2NavigationCompletedEventArgs * args))

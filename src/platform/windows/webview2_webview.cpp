@@ -316,9 +316,19 @@ std::expected<void, std::string> Webview2View::add_handlers() {
             return S_OK;
         }).get(),
         &token);
+    // A new top document (never one within the same document), or the page's process ended: what
+    // the earlier document made goes.
     view_->add_ContentLoading(
-        make_handler<ICoreWebView2ContentLoadingEventHandler>([](ICoreWebView2*,
-                                                                 ICoreWebView2ContentLoadingEventArgs*) {
+        make_handler<ICoreWebView2ContentLoadingEventHandler>([this, alive](ICoreWebView2*,
+                                                                            ICoreWebView2ContentLoadingEventArgs*) {
+            if (*alive) emit({WebViewEventKind::DocumentEnded, url()});
+            return S_OK;
+        }).get(),
+        &token);
+    view_->add_ProcessFailed(
+        make_handler<ICoreWebView2ProcessFailedEventHandler>([this, alive](ICoreWebView2*,
+                                                                           ICoreWebView2ProcessFailedEventArgs*) {
+            if (*alive) emit({WebViewEventKind::DocumentEnded, url()});
             return S_OK;
         }).get(),
         &token);

@@ -129,7 +129,7 @@ std::vector<std::uint8_t> bgra_pixels(const IconImage& image, std::uint32_t widt
             std::uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
             for (std::uint32_t sy = y0; sy < y1; ++sy)
                 for (std::uint32_t sx = x0; sx < x1; ++sx) {
-                    const unsigned char* p = &image.rgba[(std::size_t{sy} * image.width + sx) * 4];
+                    const unsigned char* p = &image.rgba()[(std::size_t{sy} * image.width + sx) * 4];
                     r += std::uint64_t{p[0]} * p[3], g += std::uint64_t{p[1]} * p[3], b += std::uint64_t{p[2]} * p[3];
                     a += p[3], ++n;
                 }

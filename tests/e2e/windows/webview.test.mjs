@@ -58,6 +58,11 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
     ['request', 'POST', 'http://ipc.localhost/plugin%3Awindow%7Ctitle', '{}', 'Origin: http://localhost:9003',
       'Content-Type: application/json', 'Sash-Callback: 31', 'Sash-Error: 32', 'Sash-Invoke-Key: wrongwrongwrongwrong'],
     ['request', 'GET', 'http://asset.localhost/index.html', '', 'Origin: http://localhost:9003'],
+    // An image of the page's document, then a new document: the image went with the old one.
+    ...[['image%7Cnew', '{"rgba":[1,2,3,4],"width":1,"height":1}'], null, ['resources%7Cclose', '{"rid":1}']].map((call) =>
+      call ? ['request', 'POST', `http://ipc.localhost/plugin%3A${call[0]}`, call[1], 'Origin: http://localhost:9003',
+        'Content-Type: application/json', 'Sash-Callback: 41', 'Sash-Error: 42', 'Sash-Invoke-Key: {{KEY}}']
+        : ['content-loading']),
     ['message', 'http://localhost:9003/chat', JSON.stringify(title)],
     ['close'],
   ].map((fields) => fields.join('\t')).join('\n') + '\n');
@@ -113,8 +118,10 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
 
   // The ipc scheme answered the call with the window's title; the call with a wrong key was
   // dropped unanswered, as the bridge drops it.
-  assert.equal(all('response').length, 2);
-  const good = all('response').find((r) => r[1] === '200');
+  assert.equal(all('response').length, 4);
+  const [good, image, closed] = all('response').filter((r) => r[1] === '200');
+  assert.equal(image?.[4], '1', image?.join(' | '));
+  assert.equal(JSON.parse(closed?.[4]), 'The resource id 1 is invalid.', closed?.join(' | '));
   const asset = all('response').find((r) => r[1] === '404');
   assert.equal(asset?.[4], 'not found: this program serves no assets', asset?.join(' | '));
   assert.equal(good[1], '200', good.join(' | '));

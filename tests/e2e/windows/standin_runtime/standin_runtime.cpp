@@ -10,6 +10,7 @@
 // invoke key found in the injected scripts):
 //   message <source URL> <text>
 //   request <method> <URL> <body> [<header name>: <value>]...
+//   content-loading              (a new document replaces the page's)
 //   close
 #include <windows.h>
 
@@ -490,11 +491,10 @@ struct View final : Com<ICoreWebView2Stubs> {
                                                       EventRegistrationToken* t) override {
         return hold(completed, h, t);
     }
-    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
                                                  EventRegistrationToken* t) override {
         record({"handler", "ContentLoading"});
-        if (t) t->value = 1;
-        return S_OK;
+        return hold(loading, h, t);
     }
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                      EventRegistrationToken* t) override {
@@ -551,6 +551,7 @@ struct View final : Com<ICoreWebView2Stubs> {
     ICoreWebView2WebResourceRequestedEventHandler* resource = nullptr;
     ICoreWebView2NavigationStartingEventHandler* starting = nullptr;
     ICoreWebView2NavigationCompletedEventHandler* completed = nullptr;
+    ICoreWebView2ContentLoadingEventHandler* loading = nullptr;
     ICoreWebView2WindowCloseRequestedEventHandler* close = nullptr;
 };
 
@@ -604,6 +605,8 @@ void View::play() {
             resource->Invoke(this, args);
             if (!args->deferred) record_response(args->response);
             args->Release();
+        } else if (f[0] == "content-loading" && loading) {
+            loading->Invoke(this, nullptr);
         } else if (f[0] == "close" && close) {
             close->Invoke(this, nullptr);
         }
