@@ -1,5 +1,7 @@
 // The path group: path text by the rules of this desktop's OS, and the standard folders.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "shell/app.hpp"
@@ -56,15 +58,47 @@ Where where(BaseDirectory d) {
     return {KnownFolder::Home};
 }
 
-std::expected<std::string, Answer> path_arg(const Invocation& c) { return c.arg<std::string>("path"); }
+// What one call may hand the path rules, which run on the main thread: far beyond a real path
+// (4096 bytes on Linux, 32,767 UTF-16 units on Windows), and little enough to take no noticeable
+// time. The rules themselves take time in proportion to their input.
+constexpr std::size_t max_path_bytes = 65536;  // a path, or the paths of a list together
+constexpr std::size_t max_path_parts = 1000;   // the paths of a list
+
+std::string longer_than_limit(std::string_view what) {
+    return std::string(what) + " longer than " + std::to_string(max_path_bytes) + " bytes";
+}
+
+// The text argument `key`, absent when `optional`.
+std::expected<std::optional<std::string>, Answer> text_arg(const Invocation& c, std::string_view key,
+                                                           std::string_view what, bool optional) {
+    std::expected<std::optional<std::string>, Answer> text;
+    if (optional) text = c.optional_arg<std::string>(key);
+    else if (auto required = c.arg<std::string>(key)) text = std::move(*required);
+    else text = std::unexpected(required.error());
+    if (text && *text && (*text)->size() > max_path_bytes)
+        return std::unexpected(c.invalid(key, longer_than_limit(what)));
+    return text;
+}
+
+std::expected<std::string, Answer> path_arg(const Invocation& c) {
+    auto path = text_arg(c, "path", "the path is", false);
+    if (!path) return std::unexpected(path.error());
+    return std::move(**path);
+}
 
 std::expected<std::vector<std::string>, Answer> paths_arg(const Invocation& c) {
     auto value = c.arg<nlohmann::json>("paths");
     if (!value) return std::unexpected(value.error());
     if (!value->is_array()) return std::unexpected(c.invalid("paths", support::type_mismatch(*value, "a sequence")));
+    if (value->size() > max_path_parts)
+        return std::unexpected(c.invalid("paths", "a list holds at most " + std::to_string(max_path_parts) + " paths"));
     std::vector<std::string> paths;
+    std::size_t bytes = 0;
     for (const auto& v : *value) {
         if (!v.is_string()) return std::unexpected(c.invalid("paths", support::type_mismatch(v, "a string")));
+        bytes += v.get_ref<const std::string&>().size();
+        if (bytes > max_path_bytes)
+            return std::unexpected(c.invalid("paths", longer_than_limit("the paths together are")));
         paths.push_back(v.get<std::string>());
     }
     return paths;
@@ -104,7 +138,7 @@ bridge::CommandGroup path_group(App& app) {
         const auto flavour = rules_of(app);
         auto directory = c.arg<std::uint64_t>("directory");
         if (!directory) return directory.error();
-        auto sub = c.optional_arg<std::string>("path");
+        auto sub = text_arg(c, "path", "the path is", true);
         if (!sub) return sub.error();
         auto folder = resolve_base_directory(app.platform(), *directory, app.manifest().identifier);
         if (!folder) return Answer::error(folder.error());
@@ -150,7 +184,7 @@ bridge::CommandGroup path_group(App& app) {
         const auto flavour = rules_of(app);
         auto path = path_arg(c);
         if (!path) return path.error();
-        auto ext = c.optional_arg<std::string>("ext");
+        auto ext = text_arg(c, "ext", "the extension is", true);
         if (!ext) return ext.error();
         return text_answer(path_rules::basename(flavour, *path, ext->value_or("")));
     });

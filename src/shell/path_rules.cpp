@@ -75,12 +75,20 @@ std::string join(const std::vector<std::string>& parts) {
 }
 
 std::string resolve(const std::vector<std::string>& parts, std::string_view base) {
+    // The parts from the last absolute one on (or all of them on top of `base`), joined in one
+    // pass from the left.
+    auto first = parts.size();
+    while (first > 0 && !is_absolute(parts[first - 1])) --first;
     std::string resolved;
-    for (auto it = parts.rbegin(); it != parts.rend() && !is_absolute(resolved); ++it) {
-        if (it->empty()) continue;
-        resolved = resolved.empty() ? *it : *it + "/" + resolved;
+    bool separate = first == 0;  // a "/" before the next part
+    if (separate) resolved = base;
+    else --first;
+    for (auto i = first; i < parts.size(); ++i) {
+        if (parts[i].empty()) continue;
+        if (separate) resolved += '/';
+        resolved += parts[i];
+        separate = true;
     }
-    if (!is_absolute(resolved)) resolved = resolved.empty() ? std::string(base) : std::string(base) + "/" + resolved;
     return std::string(trim_end(normalize(resolved)));
 }
 

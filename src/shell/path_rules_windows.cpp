@@ -138,8 +138,8 @@ std::string join(const std::vector<std::string>& parts) {
 }
 
 std::string resolve(const std::vector<std::string>& parts, std::string_view base) {
-    std::string device;  // "C:" or `\\server\share`: empty until a part names one
-    std::string tail;
+    std::string device;                   // "C:" or `\\server\share`: empty until a part names one
+    std::vector<std::string_view> taken;  // the parts' names below their roots, from the right
     bool rooted = false;
     const auto take = [&](std::string_view part) {
         if (part.empty()) return;
@@ -149,14 +149,23 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view base
         if (!named.empty() && !device.empty() && !same_ignoring_case(named, device)) return;  // another drive's
         if (device.empty()) device = std::string(named);
         if (!rooted) {
-            tail = tail.empty() ? std::string(rest) : std::string(rest) + "\\" + tail;
+            taken.push_back(rest);
             rooted = root.rooted;
         }
     };
     for (auto it = parts.rbegin(); it != parts.rend() && !(rooted && !device.empty()); ++it) take(*it);
     if (!(rooted && !device.empty())) take(base);
-    // A drive named only drive-relatively ("D:x", the base on another drive) is taken from its root.
-    const std::string out = normalize(device + "\\" + tail);
+    // Joined from the left in one pass, empty names at the right end left out. A drive named only
+    // drive-relatively ("D:x", the base on another drive) is taken from its root.
+    std::size_t last = 0;
+    while (last < taken.size() && taken[last].empty()) ++last;
+    std::string joined = device;
+    joined += '\\';
+    for (std::size_t i = taken.size(); i > last; --i) {
+        if (i != taken.size()) joined += '\\';
+        joined += taken[i - 1];
+    }
+    const std::string out = normalize(joined);
     const auto [root, rest] = parse(out);
     return std::string(root.canonical) + std::string(trim_separators(rest, root.verbatim));
 }

@@ -4,17 +4,17 @@
 #include <glib/gstdio.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "platform/linux/linux_platform.hpp"
+#include "platform/linux/desktop_files.hpp"
 #include "support/ascii.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
 
-constexpr SystemErrorCode error_path_not_found = 3;
 constexpr const char* entry_group = "Desktop Entry";
 constexpr const char* defaults_group = "Default Applications";
 constexpr const char* icon_key = "X-Kelvaro-Default-Icon";
@@ -65,33 +65,6 @@ std::string applications_dir() { return std::string(g_get_user_data_dir()) + "/a
 std::string entry_path(const std::string& scheme) { return applications_dir() + "/" + desktop_id(scheme); }
 std::string mimeapps_path() { return std::string(g_get_user_config_dir()) + "/mimeapps.list"; }
 
-SystemErrorCode code_of(const GError* error, SystemErrorCode otherwise) {
-    if (!error || error->domain != G_FILE_ERROR) return otherwise;
-    switch (error->code) {
-        case G_FILE_ERROR_NOENT: return error_path_not_found;
-        case G_FILE_ERROR_ACCES:
-        case G_FILE_ERROR_PERM:
-        case G_FILE_ERROR_ROFS:
-        case G_FILE_ERROR_ISDIR: return error_access_denied;
-        case G_FILE_ERROR_NOSPC: return error_disk_full;
-        case G_FILE_ERROR_NAMETOOLONG: return error_filename_too_long;
-        default: return otherwise;
-    }
-}
-
-SystemErrorCode code_of_errno(int err, SystemErrorCode otherwise) {
-    switch (err) {
-        case ENOENT: return error_file_not_found;
-        case EACCES:
-        case EPERM:
-        case EROFS: return error_access_denied;
-        case ENOSPC:
-        case EDQUOT: return error_disk_full;
-        case ENAMETOOLONG: return error_filename_too_long;
-        default: return otherwise;
-    }
-}
-
 struct KeyFile {
     GKeyFile* file = g_key_file_new();
     KeyFile() = default;
@@ -101,27 +74,20 @@ struct KeyFile {
 
     // Missing: empty. A file that cannot be read or parsed: the error.
     RegistryResult<bool> load(const std::string& path) {
-        if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) return false;
-        GError* error = nullptr;
-        if (!g_key_file_load_from_file(
-                file, path.c_str(), GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), &error)) {
-            const auto code = error->domain == G_KEY_FILE_ERROR ? error_invalid_data : code_of(error, error_read_fault);
-            g_error_free(error);
-            return std::unexpected(code);
-        }
+        auto bytes = read_desktop_file(path);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (!*bytes) return false;
+        if (!g_key_file_load_from_data(file, (*bytes)->data(), (*bytes)->size(),
+                                       GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), nullptr))
+            return std::unexpected(error_invalid_data);
         return true;
     }
     RegistryResult<void> save(const std::string& path) {
-        const std::string dir = path.substr(0, path.rfind('/'));
-        if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
-            return std::unexpected(code_of_errno(errno, error_write_fault));
-        GError* error = nullptr;
-        if (!g_key_file_save_to_file(file, path.c_str(), &error)) {
-            const auto code = code_of(error, error_write_fault);
-            g_error_free(error);
-            return std::unexpected(code);
-        }
-        return {};
+        gsize length = 0;
+        gchar* data = g_key_file_to_data(file, &length, nullptr);
+        const std::string contents(data, length);
+        g_free(data);
+        return replace_desktop_file(path, contents);
     }
     std::optional<std::string> get(const char* group, const char* key) const {
         gchar* v = g_key_file_get_string(file, group, key, nullptr);
@@ -202,7 +168,8 @@ std::optional<std::string> command_of_exec(std::string_view exec) {
 }
 
 // The Exec line for a registry command: "program" "%1" (and, more loosely, quoted or bare words).
-std::optional<std::string> exec_of_command(std::string_view command) {
+// error_invalid_data: not a command; the program's own refusals from check_exec_program.
+RegistryResult<std::string> exec_of_command(std::string_view command) {
     std::vector<std::string> args;
     constexpr std::string_view url_tail = "\" \"%1\"";
     if (command.size() > url_tail.size() && command.front() == '"' && command.ends_with(url_tail)) {
@@ -216,7 +183,7 @@ std::optional<std::string> exec_of_command(std::string_view command) {
             }
             if (command[i] == '"') {
                 const auto end = command.find('"', i + 1);
-                if (end == std::string_view::npos) return std::nullopt;
+                if (end == std::string_view::npos) return std::unexpected(error_invalid_data);
                 args.emplace_back(command.substr(i + 1, end - i - 1));
                 i = end + 1;
             } else {
@@ -226,7 +193,8 @@ std::optional<std::string> exec_of_command(std::string_view command) {
             }
         }
     }
-    if (args.empty() || args[0].empty()) return std::nullopt;
+    if (args.empty() || args[0].empty()) return std::unexpected(error_invalid_data);
+    if (auto usable = check_exec_program(args[0]); !usable) return std::unexpected(usable.error());
     std::string exec;
     for (const auto& arg : args) {
         if (!exec.empty()) exec += ' ';
@@ -276,9 +244,8 @@ std::optional<std::string> default_handler_exec(const std::string& type) {
     return std::nullopt;
 }
 
-RegistryResult<void> set_default_handler(const std::string& scheme) {
-    KeyFile apps;
-    if (auto loaded = apps.load(mimeapps_path()); !loaded) return std::unexpected(loaded.error());
+// `apps`: the user's mimeapps.list as loaded.
+RegistryResult<void> set_default_handler(KeyFile& apps, const std::string& scheme) {
     const std::string id = desktop_id(scheme);
     const gchar* list[] = {id.c_str(), nullptr};
     g_key_file_set_string_list(apps.file, defaults_group, mime_type(scheme).c_str(), list, 1);
@@ -332,12 +299,18 @@ public:
         auto text = text_of(value);
         if (!text) return std::unexpected(text.error());
         std::optional<std::string> exec;
-        if (field == std::string_view("Exec") && !(exec = exec_of_command(*text)))
-            return std::unexpected(error_invalid_data);
+        if (field == std::string_view("Exec")) {
+            auto line = exec_of_command(*text);
+            if (!line) return std::unexpected(line.error());
+            exec = std::move(*line);
+        }
 
         std::lock_guard lock(registry_.mutex());
-        KeyFile entry;
+        KeyFile entry, apps;
         if (auto loaded = entry.load(entry_path(path_.scheme)); !loaded) return std::unexpected(loaded.error());
+        // Both files read before either is written.
+        if (exec)
+            if (auto loaded = apps.load(mimeapps_path()); !loaded) return std::unexpected(loaded.error());
         entry.set(entry_group, "Type", "Application");
         entry.set(entry_group, "Name", "Kelvaro");
         entry.set(entry_group, "NoDisplay", "true");
@@ -352,7 +325,7 @@ public:
         if (exec && !entry.has(entry_group, "MimeType"))
             entry.set(entry_group, "MimeType", mime_type(path_.scheme) + ";");
         if (auto saved = entry.save(entry_path(path_.scheme)); !saved) return saved;
-        return exec ? set_default_handler(path_.scheme) : RegistryResult<void>{};
+        return exec ? set_default_handler(apps, path_.scheme) : RegistryResult<void>{};
     }
 
     RegistryResult<RegistryValue> query_value(std::string_view name) override {
@@ -394,6 +367,10 @@ RegistryResult<std::unique_ptr<RegistryKey>> XdgSchemeRegistry::create_key(Regis
     if (root != RegistryRoot::CurrentUser) return std::unexpected(error_access_denied);
     auto where = class_path(root, path);
     if (!where) return std::unexpected(error_not_supported);
+    // A registration writes both files: one that cannot be read refuses it before any key is written.
+    std::lock_guard lock(mutex_);
+    for (const auto& file : {entry_path(where->scheme), mimeapps_path()})
+        if (auto readable = read_desktop_file(file); !readable) return std::unexpected(readable.error());
     return std::make_unique<XdgKey>(*this, root, std::move(*where), true);
 }
 
@@ -438,6 +415,7 @@ RegistryResult<void> XdgSchemeRegistry::delete_tree(RegistryRoot root, std::stri
 }
 
 std::optional<std::string> XdgSchemeRegistry::error_message(SystemErrorCode code) {
+    static_assert(max_desktop_file_bytes == 1048576, "the text of error_file_too_large names the limit");
     static const std::map<SystemErrorCode, const char*> texts = {
         {error_file_not_found, "The system cannot find the file specified."},
         {error_path_not_found, "The system cannot find the path specified."},
@@ -450,6 +428,15 @@ std::optional<std::string> XdgSchemeRegistry::error_message(SystemErrorCode code
         {error_filename_too_long, "The filename or extension is too long."},
         {error_no_unicode_translation,
          "No mapping for the Unicode character exists in the target multi-byte code page."},
+        {error_invalid_name, "The program's path is not UTF-8 text, so no desktop entry can name it."},
+        {error_bad_pathname,
+         "The program's path holds a \"%\", which a desktop entry's Exec line cannot carry: launchers read it "
+         "as a field code."},
+        {error_bad_file_type,
+         "A desktop entry or mimeapps.list is not a regular file (a FIFO, a device or a folder); it was left "
+         "alone."},
+        {error_file_too_large, "A desktop entry or mimeapps.list is larger than 1048576 bytes; it was left alone."},
+        {error_cant_resolve_filename, "The name of the file cannot be resolved by the system."},
     };
     auto it = texts.find(code);
     if (it == texts.end()) return std::nullopt;
@@ -457,11 +444,15 @@ std::optional<std::string> XdgSchemeRegistry::error_message(SystemErrorCode code
 }
 
 RegistryResult<std::string> XdgSchemeRegistry::executable_path() {
-    auto path = program_path();
-    if (!path)
-        return std::unexpected(path.error() == ENOENT ? error_path_not_found
-                                                      : code_of_errno(path.error(), error_read_fault));
-    return *path;
+    // The path's own bytes: one that cannot stand in a desktop entry is refused here, before any
+    // part of a registration is written.
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::unexpected(error.value() == ENOENT ? error_path_not_found
+                                                       : code_of_errno(error.value(), error_read_fault));
+    if (auto usable = check_exec_program(path.native()); !usable) return std::unexpected(usable.error());
+    return path.native();
 }
 
 }  // namespace kelvaro::platform::linux_backend
