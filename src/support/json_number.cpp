@@ -29,8 +29,7 @@ std::optional<Wide> whole_number(const nlohmann::json& v) {
 
 std::string integer_refusal(const nlohmann::json& v, std::string_view type, Wide min, Wide max) {
     if (!v.is_number()) return type_mismatch(v, type);
-    return "invalid value: " + describe_json(v) + ", expected an integer from " + decimal(min) + " to " +
-           decimal(max);
+    return "invalid value: " + describe_json(v) + ", expected an integer from " + decimal(min) + " to " + decimal(max);
 }
 
 }  // namespace detail

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -52,9 +53,9 @@ std::string integer_type_name() {
 // A counted value of type T within [min, max] (by default T's whole range); the error text names
 // the accepted range. The caller names the argument.
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
 std::expected<T, std::string> read_integer(const nlohmann::json& v, T min = std::numeric_limits<T>::min(),
                                            T max = std::numeric_limits<T>::max()) {
+    static_assert(!std::is_same_v<T, bool>, "a boolean is not read as a number");
     if (auto whole = detail::whole_number(v); whole && *whole >= min && *whole <= max) return static_cast<T>(*whole);
     return std::unexpected(detail::integer_refusal(v, detail::integer_type_name<T>(), min, max));
 }

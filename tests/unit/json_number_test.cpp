@@ -24,7 +24,8 @@ TEST(JsonNumbers, CountedValuesAreWholeAndInRangeAndCoordinatesAreClamped) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const std::string u32 = ", expected an integer from 0 to 4294967295",
                       i32 = ", expected an integer from -2147483648 to 2147483647",
-                      u64 = ", expected an integer from 0 to 18446744073709551615", finite = ", expected a finite number";
+                      u64 = ", expected an integer from 0 to 18446744073709551615",
+                      finite = ", expected a finite number";
     const auto value = [](const std::string& described, const std::string& range) {
         return "invalid value: " + described + range;
     };
@@ -44,8 +45,7 @@ TEST(JsonNumbers, CountedValuesAreWholeAndInRangeAndCoordinatesAreClamped) {
               value("floating point `-1.5`", u64), "-2", "-1.5"},
              {-1, value("integer `-1`", u32), "-1", value("integer `-1`", u64), "-1", "-1.0"},
              {2147483647, "2147483647", "2147483647", "2147483647", "16777216", "2147483647.0"},
-             {2147483648u, "2147483648", value("integer `2147483648`", i32), "2147483648", "16777216",
-              "2147483648.0"},
+             {2147483648u, "2147483648", value("integer `2147483648`", i32), "2147483648", "16777216", "2147483648.0"},
              {-2147483648LL, value("integer `-2147483648`", u32), "-2147483648", value("integer `-2147483648`", u64),
               "-16777216", "-2147483648.0"},
              {-2147483649LL, value("integer `-2147483649`", u32), value("integer `-2147483649`", i32),
