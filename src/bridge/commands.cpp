@@ -31,6 +31,14 @@ Answer Invocation::invalid(std::string_view key, std::string_view detail) const 
                          "`: " + std::string(detail));
 }
 
+std::expected<int, Answer> Invocation::coordinate_arg(std::string_view key) const {
+    auto value = arg<nlohmann::json>(key);
+    if (!value) return std::unexpected(value.error());
+    auto coordinate = support::read_screen_coordinate(*value);
+    if (!coordinate) return std::unexpected(invalid(key, coordinate.error()));
+    return *coordinate;
+}
+
 std::expected<std::shared_ptr<PageChannel>, Answer> Invocation::channel_arg(std::string_view key) const {
     auto text = arg<std::string>(key);
     if (!text) return std::unexpected(text.error());

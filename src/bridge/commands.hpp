@@ -14,6 +14,7 @@
 #include "bridge/delivery.hpp"
 #include "bridge/invoke.hpp"
 #include "bridge/permission_table.hpp"
+#include "support/json_number.hpp"
 #include "support/json_reader.hpp"
 
 namespace kelvaro::bridge {
@@ -32,12 +33,15 @@ struct Invocation {
     InvokeRequest request;
 
     // The payload member `key`: missing, a bytes payload, or the wrong type fail with the texts
-    // the page receives.
+    // the page receives. Numbers are read by support/json_number.hpp: an integer type takes a whole
+    // number within its range, a double any finite number.
     template <typename T>
     std::expected<T, Answer> arg(std::string_view key) const;
     // Like arg(), but absent or null gives nothing.
     template <typename T>
     std::expected<std::optional<T>, Answer> optional_arg(std::string_view key) const;
+    // A screen coordinate (support/json_number.hpp: finite, clamped, in whole pixels).
+    std::expected<int, Answer> coordinate_arg(std::string_view key) const;
     // A channel argument ("__CHANNEL__:<id>") as a page channel of the calling web view.
     std::expected<std::shared_ptr<PageChannel>, Answer> channel_arg(std::string_view key) const;
     // The argument error for member `key` whose value a command's own reader refused with `detail`.
@@ -78,21 +82,13 @@ std::expected<T, Answer> Invocation::convert(std::string_view key, const nlohman
         if (!v.is_string()) return std::unexpected(invalid(key, support::type_mismatch(v, "a string")));
         return v.get<std::string>();
     } else if constexpr (std::is_same_v<T, double>) {
-        if (!v.is_number()) return std::unexpected(invalid(key, support::type_mismatch(v, "f64")));
-        return v.get<double>();
+        auto d = support::read_finite(v);
+        if (!d) return std::unexpected(invalid(key, d.error()));
+        return *d;
     } else if constexpr (std::is_integral_v<T>) {
-        constexpr bool is_signed = std::is_signed_v<T>;
-        std::string name(is_signed ? "i" : "u");
-        name += std::to_string(sizeof(T) * 8);
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max()))
-            return T(v.get<std::uint64_t>());
-        if (is_signed && v.is_number_integer() &&
-            v.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
-            v.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
-            return T(v.get<std::int64_t>());
-        if (v.is_number_integer())
-            return std::unexpected(invalid(key, "invalid value: " + support::describe_json(v) + ", expected " + name));
-        return std::unexpected(invalid(key, support::type_mismatch(v, name)));
+        auto n = support::read_integer<T>(v);
+        if (!n) return std::unexpected(invalid(key, n.error()));
+        return *n;
     } else {
         static_assert(sizeof(T) == 0, "no reader for this argument type");
     }

@@ -4,6 +4,7 @@
 
 #include "bridge/fixed_names.hpp"
 #include "support/ascii.hpp"
+#include "support/json_number.hpp"
 #include "support/json_reader.hpp"
 #include "support/url/percent_encode.hpp"
 #include "support/url/url.hpp"
@@ -148,9 +149,9 @@ std::expected<PostedCall, std::string> parse_posted_message(std::string_view tex
     for (auto [name, field] : {std::pair{"callback", &r.callback}, std::pair{"error", &r.error}}) {
         auto v = member(name);
         if (!v) return std::unexpected(v.error());
-        if (!(*v)->is_number_unsigned() || (*v)->get<std::uint64_t>() > 0xffffffffu)
-            return std::unexpected("invalid value: " + support::describe_json(**v) + ", expected u32");
-        *field = (*v)->get<std::uint32_t>();
+        auto id = support::read_integer<std::uint32_t>(**v);
+        if (!id) return std::unexpected(std::move(id.error()));
+        *field = *id;
     }
     auto payload = member("payload");
     if (!payload) return std::unexpected(payload.error());

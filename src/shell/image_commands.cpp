@@ -2,6 +2,7 @@
 #include "bridge/bridge.hpp"
 #include "shell/core_groups.hpp"
 #include "shell/image.hpp"
+#include "support/json_number.hpp"
 #include "support/json_reader.hpp"
 
 namespace kelvaro::shell {
@@ -40,11 +41,11 @@ std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, s
     bytes.reserve(have);
     for (std::size_t i = 0; i < have; ++i) {
         const auto& v = rgba[i];
-        // Parsed text gives unsigned numbers, values built in C++ signed ones.
-        if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 255)
+        auto byte = support::read_integer<std::uint8_t>(v);
+        if (!byte)
             return std::unexpected("the RGBA data holds " + support::describe_json(v) + " at index " +
                                    std::to_string(i) + ", but each byte is an integer from 0 to 255");
-        bytes.push_back(std::uint8_t(v.get<std::int64_t>()));
+        bytes.push_back(*byte);
     }
     // From here the pixels give the reservation back when they go (or at once, should this throw).
     reservation.account.reset();

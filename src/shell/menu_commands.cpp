@@ -6,6 +6,7 @@
 #include "shell/core_groups.hpp"
 #include "shell/image.hpp"
 #include "shell/menu_host.hpp"
+#include "support/json_number.hpp"
 #include "support/url/utf8.hpp"
 
 namespace kelvaro::shell {
@@ -43,8 +44,9 @@ std::expected<std::vector<NodePtr>, Answer> nodes_arg(Invocation& c, std::string
         return std::unexpected(Answer::error("a menu holds at most " + std::to_string(max_menu_items) + " items"));
     std::vector<NodePtr> nodes;
     for (const auto& v : *list) {
-        if (!v.is_number_unsigned()) return std::unexpected(c.invalid(key, support::type_mismatch(v, "a resource id")));
-        auto node = node_by_rid(c, v.get<ResourceId>());
+        auto rid = support::read_integer<ResourceId>(v);
+        if (!rid) return std::unexpected(c.invalid(key, rid.error()));
+        auto node = node_by_rid(c, *rid);
         if (!node) return std::unexpected(node.error());
         nodes.push_back(std::move(*node));
     }
@@ -199,6 +201,22 @@ Answer new_node(Invocation& c) {
     if (!handler) return handler.error();
     node->handler = std::move(*handler);
     return file(c, node);
+}
+
+// Member `at`, where a pop-up opens: {x, y} in the window's client area, each a screen coordinate
+// (a point far outside is clamped; the window system moves the menu onto the screen anyway).
+std::expected<std::optional<platform::Position>, Answer> popup_position(Invocation& c) {
+    auto at = c.optional_arg<nlohmann::json>("at");
+    if (!at) return std::unexpected(at.error());
+    if (!*at) return std::nullopt;
+    const auto& p = **at;
+    if (!p.is_object() || !p.contains("x") || !p.contains("y"))
+        return std::unexpected(c.invalid("at", "expected a position {x, y}"));
+    auto x = support::read_screen_coordinate(p.at("x"));
+    if (!x) return std::unexpected(c.invalid("at.x", x.error()));
+    auto y = support::read_screen_coordinate(p.at("y"));
+    if (!y) return std::unexpected(c.invalid("at.y", y.error()));
+    return platform::Position{double(*x), double(*y)};
 }
 
 // The menu of `rid` that holds items.
@@ -401,14 +419,9 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
             (menus->popup_input && *input <= *menus->popup_input))
             return Answer::error("a pop-up menu opens only just after a click or a key press in the page");
         platform::MenuPopup where;
-        auto at = c.optional_arg<nlohmann::json>("at");
+        auto at = popup_position(c);
         if (!at) return at.error();
-        if (*at) {
-            const auto& p = **at;
-            if (!p.is_object() || !p.contains("x") || !p.contains("y") || !p["x"].is_number() || !p["y"].is_number())
-                return c.invalid("at", "expected a position {x, y}");
-            where.position = platform::Position{p["x"].get<double>(), p["y"].get<double>()};
-        }
+        where.position = *at;
         auto shown = app.platform().popup_menu(*(*w)->native, platform_entries(**menu), where,
                                                menus->chooser(*menu, (*w)->label));
         if (!shown) return Answer::error(shown.error());

@@ -71,9 +71,9 @@ bridge::CommandGroup window_group(App& app) {
         return Answer::json(list);
     });
     add_desktop(g, app, "monitor_from_point", [&app](Invocation& c) {
-        auto x = c.arg<double>("x");
+        auto x = c.coordinate_arg("x");
         if (!x) return x.error();
-        auto y = c.arg<double>("y");
+        auto y = c.coordinate_arg("y");
         if (!y) return y.error();
         return Answer::json(monitor_json(monitor_at(app.platform().monitors(), *x, *y)));
     });

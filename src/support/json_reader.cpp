@@ -1,5 +1,6 @@
 #include "support/json_reader.hpp"
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -100,7 +101,13 @@ std::string describe_json(const nlohmann::json& v) {
         case nlohmann::json::value_t::boolean: return "boolean `" + v.dump() + "`";
         case nlohmann::json::value_t::number_integer:
         case nlohmann::json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case nlohmann::json::value_t::number_float: return "floating point `" + v.dump() + "`";
+        case nlohmann::json::value_t::number_float: {
+            // JSON has no NaN or infinity (dump() writes null); a value built in C++ may hold them.
+            const double d = v.get<double>();
+            if (std::isnan(d)) return "floating point `NaN`";
+            if (std::isinf(d)) return d < 0 ? "floating point `-inf`" : "floating point `inf`";
+            return "floating point `" + v.dump() + "`";
+        }
         case nlohmann::json::value_t::string: return "string " + v.dump();
         case nlohmann::json::value_t::array: return "sequence";
         case nlohmann::json::value_t::object: return "map";

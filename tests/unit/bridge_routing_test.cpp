@@ -139,7 +139,8 @@ TEST_F(Routing, ArgumentErrorsReachThePage) {
     EXPECT_EQ(invoke(R"({"value":"3"})", "json").data,
               "\"invalid args `value` for command `need`: invalid type: string \\\"3\\\", expected u32\"");
     EXPECT_EQ(invoke(R"({"value":-3})", "json").data,
-              "\"invalid args `value` for command `need`: invalid value: integer `-3`, expected u32\"");
+              "\"invalid args `value` for command `need`: invalid value: integer `-3`, expected an integer from 0 to "
+              "4294967295\"");
     EXPECT_EQ(invoke("xyz", "bytes").data,
               "\"command need expected a value for key value but the IPC call used a bytes payload\"");
 }

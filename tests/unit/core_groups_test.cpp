@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bridge_fixture.hpp"
 #include "shell/base_directory.hpp"
 #include "shell/image.hpp"
@@ -267,7 +269,8 @@ TEST_F(CoreGroups, ImagesLiveInTheResourceTableOfTheirWebView) {
     // A closed id is never handed out again.
     EXPECT_EQ(ok("image", "new", {{"rgba", pixels}, {"width", 2}, {"height", 1}}), 3);
     EXPECT_EQ(error("resources", "close", {{"rid", -1}}),
-              "invalid args `rid` for command `close`: invalid value: integer `-1`, expected u64");
+              "invalid args `rid` for command `close`: invalid value: integer `-1`, expected an integer from 0 to "
+              "18446744073709551615");
 
     // Another web view cannot reach them; its own go with it.
     auto& table = app->bridge().resources();
@@ -279,6 +282,62 @@ TEST_F(CoreGroups, ImagesLiveInTheResourceTableOfTheirWebView) {
     app->bridge().webview_destroyed("main");
     EXPECT_EQ(table.size(), 1u);
     EXPECT_TRUE(table.get<shell::Image>("other", 4));
+}
+
+// To a page every number is a double: each one that becomes an id, index, size or byte is refused
+// unless it is a whole number in range, and a point is clamped to where no screen is.
+TEST_F(CoreGroups, APagesNumbersAreCheckedBeforeTheyBecomeIntegers) {
+    const std::string u32 = ", expected an integer from 0 to 4294967295",
+                      u64 = ", expected an integer from 0 to 18446744073709551615";
+    const auto menu = ok("menu", "new", {{"kind", "Menu"}})["rid"];
+    struct Case {
+        std::string group, command;
+        json args;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"image",
+              "new",
+              {{"rgba", json::array()}, {"width", 1e300}, {"height", 1}},
+              "invalid args `width` for command `new`: invalid value: floating point `1e+300`" + u32},
+             {"image",
+              "new",
+              {{"rgba", json::array()}, {"width", 1}, {"height", 4294967296u}},
+              "invalid args `height` for command `new`: invalid value: integer `4294967296`" + u32},
+             {"image",
+              "new",
+              {{"rgba", {0, 0, 0, 1e300}}, {"width", 1}, {"height", 1}},
+              "the RGBA data holds floating point `1e+300` at index 3, but each byte is an integer from 0 to 255"},
+             {"resources",
+              "close",
+              {{"rid", 1.5}},
+              "invalid args `rid` for command `close`: invalid value: floating point `1.5`" + u64},
+             {"resources", "close", {{"rid", 9007199254740992u}}, "The resource id 9007199254740992 is invalid."},
+             {"menu",
+              "insert",
+              {{"rid", menu}, {"items", json::array()}, {"position", 1e300}},
+              "invalid args `position` for command `insert`: invalid value: floating point `1e+300`" + u64},
+             {"menu",
+              "remove_at",
+              {{"rid", menu}, {"position", -1}},
+              "invalid args `position` for command `remove_at`: invalid value: integer `-1`" + u64},
+             {"menu",
+              "append",
+              {{"rid", menu}, {"items", {-1e300}}},
+              "invalid args `items` for command `append`: invalid value: floating point `-1e+300`" + u64},
+             // A page's NaN and infinities arrive as null (JSON has neither).
+             {"window",
+              "monitor_from_point",
+              {{"label", "main"}, {"x", 1}, {"y", std::nan("")}},
+              "invalid args `y` for command `monitor_from_point`: invalid type: null, expected f64"},
+         }) {
+        EXPECT_EQ(error(c.group, c.command, c.args), c.error) << c.group << "|" << c.command << " " << c.args;
+    }
+    EXPECT_EQ(ok("image", "new", {{"rgba", {1, 2, 3, 4.0}}, {"width", 1.0}, {"height", json::parse("1e0")}}), 2);
+    EXPECT_EQ(ok("image", "rgba", {{"rid", 2}}), json({1, 2, 3, 4}));
+    EXPECT_EQ(ok("menu", "remove_at", {{"rid", menu}, {"position", 0.0}}), nullptr);
+    for (double far : {1e300, -1e300, 2147483648.0})
+        EXPECT_EQ(ok("window", "monitor_from_point", {{"label", "main"}, {"x", far}, {"y", 0}}), nullptr) << far;
 }
 
 TEST(Image, SizesAndBytesAreChecked) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bridge_fixture.hpp"
 #include "platform/double/fake_tray.hpp"
 #include "shell/menu_host.hpp"
@@ -159,6 +161,47 @@ TEST_F(PageMenus, AChoiceInAPopupFlipsACheckAndReachesTheChannels) {
 
     view->input = std::chrono::steady_clock::now() + std::chrono::seconds(1);  // another click
     EXPECT_EQ(invoke("menu", "popup", {{"rid", item({{"kind", "Menu"}})}}), json({{"err", "the menu has no items"}}));
+}
+
+// Where a pop-up opens: whole pixels, a point far outside clamped (the window system moves the
+// menu onto the screen), anything but a finite number refused.
+TEST_F(PageMenus, APopupPositionIsClampedOrRefused) {
+    const auto menu = make_menu();
+    const std::string prefix = "invalid args `at";
+    struct Case {
+        json at;
+        std::optional<std::pair<double, double>> shown;  // none: refused with `error`
+        std::string error;
+    };
+    int clicks = 0;
+    for (const auto& c : std::vector<Case>{
+             {{{"x", 1e300}, {"y", -1e300}}, std::pair{16777216.0, -16777216.0}, ""},
+             {{{"x", 10.7}, {"y", -0.5}}, std::pair{10.0, -1.0}, ""},
+             {{{"x", 2147483648.0}, {"y", 0}}, std::pair{16777216.0, 0.0}, ""},
+             {{{"x", "1"}, {"y", 0}},
+              std::nullopt,
+              ".x` for command `popup`: invalid type: string \"1\", expected f64"},
+             // A page's NaN arrives as null.
+             {{{"x", 0}, {"y", std::nan("")}},
+              std::nullopt,
+              ".y` for command `popup`: invalid type: null, expected f64"},
+             {{{"x", 0}}, std::nullopt, "` for command `popup`: expected a position {x, y}"},
+             {json::array({1, 2}), std::nullopt, "` for command `popup`: expected a position {x, y}"},
+         }) {
+        view->input = std::chrono::steady_clock::now() + std::chrono::seconds(++clicks);  // a new click each time
+        const auto popups = platform.popups.size();
+        const auto answer = invoke("menu", "popup", {{"rid", menu}, {"at", c.at}});
+        if (!c.shown) {
+            EXPECT_EQ(answer, json({{"err", prefix + c.error}})) << c.at;
+            EXPECT_EQ(platform.popups.size(), popups);
+            continue;
+        }
+        EXPECT_EQ(answer, json({{"ok", nullptr}})) << c.at;
+        ASSERT_EQ(platform.popups.size(), popups + 1) << c.at;
+        const auto& where = platform.popups.back().where.position;
+        ASSERT_TRUE(where);
+        EXPECT_EQ(std::pair(where->x, where->y), *c.shown) << c.at;
+    }
 }
 
 TEST_F(PageMenus, APagesItemsCannotActAsTheProgramsOwnOrDisguiseItsQuit) {

@@ -1,9 +1,9 @@
 #include "integrations/notification/notification_data.hpp"
 
 #include <array>
-#include <limits>
 #include <random>
 
+#include "support/json_number.hpp"
 #include "support/json_reader.hpp"
 #include "support/url/url.hpp"
 
@@ -11,7 +11,6 @@ namespace kelvaro::integrations::notification {
 namespace {
 
 using nlohmann::json;
-using support::describe_json;
 using support::type_mismatch;
 using Result = std::expected<void, std::string>;
 
@@ -32,18 +31,10 @@ Result read(const json& v, bool& out) {
 }
 
 Result read(const json& v, std::int32_t& out) {
-    constexpr auto min = std::numeric_limits<std::int32_t>::min(), max = std::numeric_limits<std::int32_t>::max();
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(max)) {
-        out = std::int32_t(v.get<std::uint64_t>());
-        return {};
-    }
-    if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= min &&
-        v.get<std::int64_t>() <= max) {
-        out = std::int32_t(v.get<std::int64_t>());
-        return {};
-    }
-    if (v.is_number_integer()) return std::unexpected("invalid value: " + describe_json(v) + ", expected i32");
-    return std::unexpected(type_mismatch(v, "i32"));
+    auto n = support::read_integer<std::int32_t>(v);
+    if (!n) return std::unexpected(std::move(n.error()));
+    out = *n;
+    return {};
 }
 
 Result read(const json& v, std::vector<std::string>& out) {
