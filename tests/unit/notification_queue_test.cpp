@@ -63,7 +63,11 @@ TEST(NotificationQueue, WhatWaitsWhileTheServerIsBusy) {
               {q, q, merged},
               {"a", "a"}},
              {"the one shown is not merged with", 3, {note("busy")}, {q}, {"busy"}},
-             {"a merge makes no room", 2, {note("a"), note("b"), note("b"), note("c")}, {q, q, merged, over}, {"b", "c"}},
+             {"a merge makes no room",
+              2,
+              {note("a"), note("b"), note("b"), note("c")},
+              {q, q, merged, over},
+              {"b", "c"}},
          }) {
         SCOPED_TRACE(c.name);
         platform::testing::FakeNotifications service;
@@ -137,10 +141,10 @@ TEST(NotificationText, LongTextsAreCutAtACharacterBoundary) {
              {"", 8, ""},
              {"abcdefgh", 8, "abcdefgh"},
              {"abcdefghi", 8, "abcde" + e},
-             {"abcd\xC4\x91gh", 8, "abcd\xC4\x91gh"},           // "đ": 8 bytes in all, kept
-             {"abcd\xC4\x91ghi", 8, "abcd" + e},                // "đ" would be split: left out whole
-             {"abc\xE1\xBB\x87xyz", 8, "abc" + e},              // "ệ" (3 bytes) too
-             {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80x", 6, e},       // nothing whole fits before the "…"
+             {"abcd\xC4\x91gh", 8, "abcd\xC4\x91gh"},      // "đ": 8 bytes in all, kept
+             {"abcd\xC4\x91ghi", 8, "abcd" + e},           // "đ" would be split: left out whole
+             {"abc\xE1\xBB\x87xyz", 8, "abc" + e},         // "ệ" (3 bytes) too
+             {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80x", 6, e},  // nothing whole fits before the "…"
              {"\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87", 9, "\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87"},
              {"\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87x", 9, "\xE1\xBB\x87\xE1\xBB\x87" + e},
          }) {

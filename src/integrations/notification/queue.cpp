@@ -87,10 +87,8 @@ void NotificationQueue::stop() {
         finished = state_->changed.wait_for(lock, state_->limits.stop_wait, [this] { return state_->finished; });
     }
     // A show the service cannot end holds the thread: it ends on its own, with the state it shares.
-    if (finished)
-        thread_.join();
-    else
-        thread_.detach();
+    if (finished) thread_.join();
+    else thread_.detach();
 }
 
 }  // namespace kelvaro::integrations::notification

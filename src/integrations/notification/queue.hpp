@@ -24,9 +24,9 @@ namespace kelvaro::integrations::notification {
 class NotificationQueue {
 public:
     struct Limits {
-        std::size_t capacity = 32;                   // notifications waiting, beside the one shown
-        std::chrono::milliseconds pause{10};         // the thread rests after each notification
-        std::chrono::milliseconds stop_wait{1000};   // how long stop waits for a show in progress
+        std::size_t capacity = 32;                  // notifications waiting, beside the one shown
+        std::chrono::milliseconds pause{10};        // the thread rests after each notification
+        std::chrono::milliseconds stop_wait{1000};  // how long stop waits for a show in progress
     };
 
     enum class Pushed {

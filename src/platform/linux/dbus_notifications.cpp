@@ -57,11 +57,13 @@ struct DbusNotifications::Bus {
     std::string failure;             // why the last set-up made no connection
     bool given_up = false;           // it was cancelled by a caller that stopped waiting
     bool stopped = false;
+    GCancellable* const stopping = g_cancellable_new();  // cancelled by stop(): ends the call in progress
 
     Bus() = default;
     Bus(const Bus&) = delete;
     Bus& operator=(const Bus&) = delete;
     ~Bus() {
+        g_object_unref(stopping);
         if (connection) g_object_unref(connection);
         if (set_up) g_object_unref(set_up);
     }
@@ -142,21 +144,17 @@ struct DbusNotifications::Bus {
             stopped = true;
             if (set_up) g_cancellable_cancel(set_up);
         }
+        g_cancellable_cancel(stopping);
         changed.notify_all();
     }
 };
 
-DbusNotifications::DbusNotifications() : bus_(std::make_shared<Bus>()), stopping_(g_cancellable_new()) {}
+DbusNotifications::DbusNotifications() : bus_(std::make_shared<Bus>()) {}
 
-DbusNotifications::~DbusNotifications() {
-    stop();
-    g_object_unref(stopping_);
-}
+// The set-up's thread may hold the bus a little longer: it ends as soon as it can.
+DbusNotifications::~DbusNotifications() { stop(); }
 
-void DbusNotifications::stop() {
-    bus_->stop();
-    g_cancellable_cancel(stopping_);
-}
+void DbusNotifications::stop() { bus_->stop(); }
 
 std::expected<std::string, std::string> DbusNotifications::executable_path() {
     auto path = program_path();
@@ -166,7 +164,7 @@ std::expected<std::string, std::string> DbusNotifications::executable_path() {
 }
 
 std::expected<void, std::string> DbusNotifications::show(const NotificationRecord& record, std::string_view) {
-    if (g_cancellable_is_cancelled(stopping_)) return std::unexpected(std::string(ending));
+    if (g_cancellable_is_cancelled(bus_->stopping)) return std::unexpected(std::string(ending));
     auto bus = bus_->connect(bus_);
     if (!bus) return std::unexpected(bus.error());
 
@@ -190,7 +188,7 @@ std::expected<void, std::string> DbusNotifications::show(const NotificationRecor
         "Notify",
         g_variant_new("(susss^asa{sv}i)", app.c_str(), guint32(0), "", summary.c_str(), body.c_str(), no_actions,
                       &hints, record.long_duration ? 0 : expire_ms),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_limit_ms, stopping_, &error);
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_limit_ms, bus_->stopping, &error);
     g_object_unref(*bus);
     if (!reply) return std::unexpected(take_error(error));
     g_variant_unref(reply);

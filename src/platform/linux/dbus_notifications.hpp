@@ -4,8 +4,6 @@
 
 #include "platform/notifications.hpp"
 
-typedef struct _GCancellable GCancellable;
-
 namespace kelvaro::platform::linux_backend {
 
 // Any thread. Holds its own connection to the session bus, made on first use and made again after
@@ -32,9 +30,8 @@ public:
     void stop() override;
 
 private:
-    struct Bus;  // the connection and its set-up, shared with the set-up's thread
+    struct Bus;  // the connection, its set-up (shared with the set-up's thread) and the stop
     std::shared_ptr<Bus> bus_;
-    GCancellable* stopping_;  // cancelled by stop(): ends the call in progress
 };
 
 // `text` with "&", "<" and ">" written as entities, so the server's body markup shows it as it is.
