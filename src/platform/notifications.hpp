@@ -1,7 +1,8 @@
 #pragma once
 // The notification part of the platform layer: shows one desktop notification at a time, and tells
 // the notification code what it needs to know of the running program and system.
-// Every member is safe from any thread; `show` may block its caller briefly.
+// Every member is safe from any thread. `show` may block its caller, but never beyond the backend's
+// own time limit (a few seconds); from `stop` on, at once where the backend can end its calls.
 #include <expected>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ struct NotificationRecord {
     std::optional<std::string> sound_name;  // as the page named it
     NotificationSound sound;
     bool long_duration = false;
+    friend bool operator==(const NotificationRecord&, const NotificationRecord&) = default;
 };
 
 class Notifications {
@@ -45,6 +47,9 @@ public:
     // Shows `record`; `toast` is the same notification as the system's toast document. Fails with
     // the cause when the system refused it or nothing could show it.
     virtual std::expected<void, std::string> show(const NotificationRecord& record, std::string_view toast) = 0;
+    // The program is ending: a show in progress ends as soon as the backend can end it, and later
+    // ones fail at once. For a backend whose calls cannot be interrupted, nothing.
+    virtual void stop() {}
 };
 
 }  // namespace kelvaro::platform

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { Desktop, startPageServer, waitFor } from './harness.mjs';
+import { Desktop, startPageServer, waitFor, within } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/notification.html', import.meta.url), 'utf8');
 const TITLE = 'Kelvaro - Học tiếng Đức';
@@ -14,7 +14,7 @@ const twice = 'invalid args `options` for command `notify`: duplicate field `tit
 let desktop;
 let server;
 before(async () => {
-  desktop = await Desktop.start({ wm: false });
+  desktop = await Desktop.start();
   server = await startPageServer({ pages: { '/chat': page } });
 });
 after(async () => {
@@ -22,9 +22,10 @@ after(async () => {
   await desktop?.stop();
 });
 
-// The recorder on this desktop's bus; its lines, parsed, in `shown`.
-async function startRecorder(t) {
-  const recorder = spawn('/usr/bin/python3', [new URL('./notification_server.py', import.meta.url).pathname],
+// The recorder on this desktop's bus; its lines, parsed, in `shown`. `args`: ['--hung'] for one that
+// never answers.
+async function startRecorder(t, args = []) {
+  const recorder = spawn('/usr/bin/python3', [new URL('./notification_server.py', import.meta.url).pathname, ...args],
     { env: { ...process.env, ...desktop.env }, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => recorder.once('exit', resolve));
   t.after(async () => {
@@ -94,3 +95,37 @@ test('notify answers null with no notification server on the bus', async (t) => 
   assert.deepEqual(await server.nextReport(60000), { notify: { ok: null }, after: { ok: TITLE } });
   assert.equal(program.stderr.includes('Notifications'), false, program.stderr);
 });
+
+test('a notification server that never answers holds up neither the other commands nor the exit', async (t) => {
+  const recorder = await startRecorder(t, ['--hung']);
+  server.clearReports();
+  server.setPage('/chat', `<!doctype html><meta charset="utf-8"><script>
+    const B = window.__SASH_BRIDGE__;
+    const settle = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
+    (async () => {
+      const notified = [];
+      for (let i = 0; i < 200; i++)
+        notified.push(settle(B.invoke('plugin:notification|notify', { options: { title: 'Tin ' + i, body: 'Bài ' + i } })));
+      const notify = [...new Set((await Promise.all(notified)).map((a) => JSON.stringify(a)))];
+      const current = await settle(B.invoke('plugin:deep-link|get_current'));
+      const permission = await settle(B.invoke('plugin:notification|request_permission'));
+      await fetch('/report', { method: 'POST', body: JSON.stringify({ notify, current, permission }) });
+    })();
+  </script>`);
+  t.after(() => server.setPage('/chat', page));
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+  // A bound for failures only: behind 200 hung notifications the answers used to take minutes.
+  const report = await program.unlessExited(server.nextReport(30000), 'no report');
+  assert.deepEqual(report, { notify: ['{"ok":null}'], current: { ok: null }, permission: { ok: 'granted' } });
+  // The server had a notification it never answered meanwhile.
+  await waitFor('a notification at the hung server', () => recorder.shown.length >= 1);
+  assert.match(recorder.shown[0].summary, /^Tin \d+$/);
+
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  await desktop.close(id);
+  // Again a bound for failures only: what waited for the server used to be shown first, 5 s each.
+  const exit = await within(program.exited, 20000, () => { throw new Error(`still running:\n${program.stderr}`); });
+  assert.equal(exit.code, 0, exit.stderr);
+});
+

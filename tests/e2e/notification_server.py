@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # A notification server for the end-to-end tests: owns org.freedesktop.Notifications on the session
 # bus (DBUS_SESSION_BUS_ADDRESS), prints "ready" once it does, then one JSON line per Notify call.
+# With --hung it answers no call at all, as a server that hangs does (the calls stay open).
 import json
 import sys
 
@@ -20,17 +21,24 @@ INTERFACE = '''<node><interface name="org.freedesktop.Notifications">
 </interface></node>'''
 
 shown = 0
+hung = '--hung' in sys.argv[1:]
+unanswered = []  # kept, so that nothing ever answers them
 
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     global shown
+    if hung:
+        unanswered.append(invocation)
+        if method != 'Notify':
+            return
     if method == 'Notify':
         app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout = parameters.unpack()
         shown += 1
         print(json.dumps({'app_name': app_name, 'replaces_id': replaces_id, 'app_icon': app_icon, 'summary': summary,
                           'body': body, 'actions': actions, 'hints': hints, 'expire_timeout': expire_timeout},
                          ensure_ascii=False), flush=True)
-        invocation.return_value(GLib.Variant('(u)', (shown,)))
+        if not hung:
+            invocation.return_value(GLib.Variant('(u)', (shown,)))
     elif method == 'GetCapabilities':
         invocation.return_value(GLib.Variant('(as)', (['body', 'body-markup', 'sound'],)))
     elif method == 'GetServerInformation':

@@ -24,6 +24,17 @@ Result read(const json& v, std::optional<std::string>& out) {
     return {};
 }
 
+// A text member kept to at most `limit` bytes: the page's string is not copied beyond them.
+Result read_cut(const json& v, std::optional<std::string>& out, std::size_t limit) {
+    if (v.is_null()) {
+        out.reset();
+        return {};
+    }
+    if (!v.is_string()) return std::unexpected(type_mismatch(v, "a string"));
+    out = cut_text(v.get_ref<const std::string&>(), limit);
+    return {};
+}
+
 Result read(const json& v, bool& out) {
     if (!v.is_boolean()) return std::unexpected(type_mismatch(v, "a boolean"));
     out = v.get<bool>();
@@ -118,17 +129,17 @@ constexpr std::size_t member_count = 20;
 const std::array<Member, member_count> members{{
     {"id", [](const json& v, NotificationData& d) { return read(v, d.id); }},
     {"channelId", [](const json& v, NotificationData& d) { return read(v, d.channel_id); }},
-    {"title", [](const json& v, NotificationData& d) { return read(v, d.title); }},
-    {"body", [](const json& v, NotificationData& d) { return read(v, d.body); }},
+    {"title", [](const json& v, NotificationData& d) { return read_cut(v, d.title, title_limit); }},
+    {"body", [](const json& v, NotificationData& d) { return read_cut(v, d.body, body_limit); }},
     {"schedule", [](const json& v, NotificationData& d) { return read_schedule(v, d.schedule); }},
     {"largeBody", [](const json& v, NotificationData& d) { return read(v, d.large_body); }},
     {"summary", [](const json& v, NotificationData& d) { return read(v, d.summary); }},
     {"actionTypeId", [](const json& v, NotificationData& d) { return read(v, d.action_type_id); }},
     {"group", [](const json& v, NotificationData& d) { return read(v, d.group); }},
     {"groupSummary", [](const json& v, NotificationData& d) { return read(v, d.group_summary); }},
-    {"sound", [](const json& v, NotificationData& d) { return read(v, d.sound); }},
+    {"sound", [](const json& v, NotificationData& d) { return read_cut(v, d.sound, sound_limit); }},
     {"inboxLines", [](const json& v, NotificationData& d) { return read(v, d.inbox_lines); }},
-    {"icon", [](const json& v, NotificationData& d) { return read(v, d.icon); }},
+    {"icon", [](const json& v, NotificationData& d) { return read_cut(v, d.icon, icon_limit); }},
     {"largeIcon", [](const json& v, NotificationData& d) { return read(v, d.large_icon); }},
     {"iconColor", [](const json& v, NotificationData& d) { return read(v, d.icon_color); }},
     {"attachments", [](const json& v, NotificationData& d) { return read(v, d.attachments); }},
@@ -144,6 +155,18 @@ std::int32_t random_id() {
 }
 
 }  // namespace
+
+std::string cut_text(std::string_view text, std::size_t limit) {
+    constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // …
+    if (text.size() <= limit) return std::string(text);
+    std::size_t end = limit > ellipsis.size() ? limit - ellipsis.size() : 0;
+    // Back to the start of the character the cut would split (continuation bytes are 10xxxxxx).
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string out;
+    out.reserve(end + ellipsis.size());
+    out.append(text.substr(0, end)).append(ellipsis);
+    return out;
+}
 
 std::expected<NotificationData, std::string> read_notification_data(const json& value) {
     NotificationData data;

@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,21 @@ struct Attachment {
     std::string url;  // absolute
 };
 
-// Every member is read and type-checked; only title, body, icon and sound are used here.
+// The longest texts a notification carries, in bytes of UTF-8: what the desktop's notification
+// servers show and more. A longer text is cut at a character boundary and ends in "…" (within the
+// limit). The icon and the sound name are never shown; they are bounded all the same, so that no
+// waiting notification holds much memory.
+inline constexpr std::size_t title_limit = 1024;
+inline constexpr std::size_t body_limit = 65536;
+inline constexpr std::size_t icon_limit = 4096;
+inline constexpr std::size_t sound_limit = 64;
+
+// `text` itself when it has at most `limit` bytes (limit >= 3); else its longest start that ends at
+// a character boundary and leaves room for the "…" that follows it. Only the kept bytes are copied.
+std::string cut_text(std::string_view text, std::size_t limit);
+
+// Every member is read and type-checked; only title, body, icon and sound are used here, and these
+// four are cut to their limits above.
 struct NotificationData {
     std::int32_t id = 0;  // a random number when absent
     std::optional<std::string> channel_id;

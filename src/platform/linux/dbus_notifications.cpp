@@ -2,7 +2,11 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux_rules/freedesktop_sound.hpp"
@@ -11,9 +15,9 @@
 namespace kelvaro::platform::linux_backend {
 namespace {
 
-// How long the server shows a notification, and how long a call may wait for it.
+// How long the server shows a notification.
 constexpr int expire_ms = 7000;
-constexpr int call_timeout_ms = 5000;
+constexpr std::string_view ending = "the program is ending";
 
 std::string take_error(GError* error) {
     std::string text = error && error->message ? error->message : "unknown failure";
@@ -44,9 +48,113 @@ std::string escape_body_markup(std::string_view text) {
     return out;
 }
 
-DbusNotifications::~DbusNotifications() {
-    if (connection_) g_object_unref(connection_);
-}
+struct DbusNotifications::Bus {
+    std::mutex mutex;
+    std::condition_variable changed;
+    GDBusConnection* connection = nullptr;
+    bool setting_up = false;
+    GCancellable* set_up = nullptr;  // of the set-up in progress, or of the last one
+    std::string failure;             // why the last set-up made no connection
+    bool given_up = false;           // it was cancelled by a caller that stopped waiting
+    bool stopped = false;
+    GCancellable* const stopping = g_cancellable_new();  // cancelled by stop(): ends the call in progress
+
+    Bus() = default;
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+    ~Bus() {
+        g_object_unref(stopping);
+        if (connection) g_object_unref(connection);
+        if (set_up) g_object_unref(set_up);
+    }
+
+    // The set-up's thread: finds the session bus and connects to it, as long as it takes or until
+    // `cancellable` ends it; leaves the connection, or why there is none, for the callers.
+    static void set_up_connection(const std::shared_ptr<Bus>& bus, GCancellable* cancellable) {
+        GError* error = nullptr;
+        GDBusConnection* made = nullptr;
+        if (gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error)) {
+            // A connection of its own: the shared one ends the process when the bus goes away.
+            made = g_dbus_connection_new_for_address_sync(
+                address,
+                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, cancellable, &error);
+            g_free(address);
+        }
+        {
+            std::lock_guard lock(bus->mutex);
+            if (made && !bus->stopped && !bus->connection) {
+                bus->connection = made;
+                made = nullptr;
+            } else if (!made) {
+                bus->failure = take_error(error);
+                bus->given_up = g_cancellable_is_cancelled(cancellable);
+            }
+            bus->setting_up = false;
+        }
+        bus->changed.notify_all();
+        if (made) g_object_unref(made);
+        g_object_unref(cancellable);
+    }
+
+    // A connection reference for the caller to release, or why there is none within the time limit.
+    std::expected<GDBusConnection*, std::string> connect(const std::shared_ptr<Bus>& self) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(set_up_limit_ms);
+        std::unique_lock lock(mutex);
+        for (bool waited = false;; waited = true) {
+            if (stopped) return std::unexpected(std::string(ending));
+            if (connection && g_dbus_connection_is_closed(connection)) {
+                g_object_unref(connection);
+                connection = nullptr;
+            }
+            if (connection) return static_cast<GDBusConnection*>(g_object_ref(connection));
+            if (!setting_up) {
+                // The set-up waited for failed: its reason, unless another caller gave it up.
+                if (waited && !given_up) return std::unexpected(failure);
+                if (auto started = start(self); !started) return std::unexpected(started.error());
+            }
+            // Waits without the lock: other callers wait beside this one, each up to its own limit.
+            if (!changed.wait_until(lock, deadline, [this] { return stopped || connection || !setting_up; })) {
+                // Given up: the set-up ends as soon as it can, and the next caller starts another.
+                g_cancellable_cancel(set_up);
+                return std::unexpected("the session bus did not answer within " + std::to_string(set_up_limit_ms) +
+                                       " ms");
+            }
+        }
+    }
+
+    // With the lock held: a new set-up on a thread of its own.
+    std::expected<void, std::string> start(const std::shared_ptr<Bus>& self) {
+        if (set_up) g_object_unref(set_up);
+        set_up = g_cancellable_new();
+        try {
+            std::thread(set_up_connection, self, G_CANCELLABLE(g_object_ref(set_up))).detach();
+        } catch (const std::system_error& e) {
+            g_object_unref(set_up);
+            return std::unexpected(std::string("cannot start the session bus's set-up: ") + e.what());
+        }
+        setting_up = true;
+        return {};
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+            if (set_up) g_cancellable_cancel(set_up);
+        }
+        g_cancellable_cancel(stopping);
+        changed.notify_all();
+    }
+};
+
+DbusNotifications::DbusNotifications() : bus_(std::make_shared<Bus>()) {}
+
+// The set-up's thread may hold the bus a little longer: it ends as soon as it can.
+DbusNotifications::~DbusNotifications() { stop(); }
+
+void DbusNotifications::stop() { bus_->stop(); }
 
 std::expected<std::string, std::string> DbusNotifications::executable_path() {
     auto path = program_path();
@@ -55,30 +163,9 @@ std::expected<std::string, std::string> DbusNotifications::executable_path() {
     return valid_utf8(*path);
 }
 
-std::expected<GDBusConnection*, std::string> DbusNotifications::connection() {
-    std::lock_guard lock(mutex_);
-    if (connection_ && g_dbus_connection_is_closed(connection_)) {
-        g_object_unref(connection_);
-        connection_ = nullptr;
-    }
-    if (!connection_) {
-        GError* error = nullptr;
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!address) return std::unexpected(take_error(error));
-        // A connection of its own: the shared one ends the process when the bus goes away.
-        connection_ =
-            g_dbus_connection_new_for_address_sync(address,
-                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                                   nullptr, nullptr, &error);
-        g_free(address);
-        if (!connection_) return std::unexpected(take_error(error));
-    }
-    return static_cast<GDBusConnection*>(g_object_ref(connection_));
-}
-
 std::expected<void, std::string> DbusNotifications::show(const NotificationRecord& record, std::string_view) {
-    auto bus = connection();
+    if (g_cancellable_is_cancelled(bus_->stopping)) return std::unexpected(std::string(ending));
+    auto bus = bus_->connect(bus_);
     if (!bus) return std::unexpected(bus.error());
 
     GVariantBuilder hints;
@@ -101,7 +188,7 @@ std::expected<void, std::string> DbusNotifications::show(const NotificationRecor
         "Notify",
         g_variant_new("(susss^asa{sv}i)", app.c_str(), guint32(0), "", summary.c_str(), body.c_str(), no_actions,
                       &hints, record.long_duration ? 0 : expire_ms),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_limit_ms, bus_->stopping, &error);
     g_object_unref(*bus);
     if (!reply) return std::unexpected(take_error(error));
     g_variant_unref(reply);

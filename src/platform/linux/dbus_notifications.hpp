@@ -1,18 +1,22 @@
 #pragma once
 // Desktop notifications on Linux: the freedesktop notification service on the session bus.
-#include <mutex>
+#include <memory>
 
 #include "platform/notifications.hpp"
-
-typedef struct _GDBusConnection GDBusConnection;
 
 namespace kelvaro::platform::linux_backend {
 
 // Any thread. Holds its own connection to the session bus, made on first use and made again after
-// the bus went away; the program never ends because the bus did.
+// the bus went away; the program never ends because the bus did. Every wait on the bus has a time
+// limit: the connection's set-up (set_up_limit_ms, on a thread of its own, so that no caller waits
+// for it behind a lock, and a caller that gives up leaves it to end on its own) and each call
+// (call_limit_ms). stop() ends both at once.
 class DbusNotifications final : public Notifications {
 public:
-    DbusNotifications() = default;
+    static constexpr int set_up_limit_ms = 2000;
+    static constexpr int call_limit_ms = 3000;
+
+    DbusNotifications();
     ~DbusNotifications() override;
     DbusNotifications(const DbusNotifications&) = delete;
     DbusNotifications& operator=(const DbusNotifications&) = delete;
@@ -23,13 +27,11 @@ public:
     // One Notify call: the title as summary, the body as body (escaped for the server's markup),
     // the identity as desktop entry, the sound as hints; no icon, no actions, a short expiry.
     std::expected<void, std::string> show(const NotificationRecord& record, std::string_view toast) override;
+    void stop() override;
 
 private:
-    // A connection reference for the caller to release, or why there is none.
-    std::expected<GDBusConnection*, std::string> connection();
-
-    std::mutex mutex_;
-    GDBusConnection* connection_ = nullptr;
+    struct Bus;  // the connection, its set-up (shared with the set-up's thread) and the stop
+    std::shared_ptr<Bus> bus_;
 };
 
 // `text` with "&", "<" and ">" written as entities, so the server's body markup shows it as it is.
