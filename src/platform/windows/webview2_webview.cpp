@@ -318,20 +318,12 @@ std::expected<void, std::string> Webview2View::add_handlers() {
         &token);
     // A new top document (never one within the same document), or the page's process ended: what
     // the earlier document made goes.
-    view_->add_ContentLoading(
-        make_handler<ICoreWebView2ContentLoadingEventHandler>([this, alive](ICoreWebView2*,
-                                                                            ICoreWebView2ContentLoadingEventArgs*) {
-            if (*alive) emit({WebViewEventKind::DocumentEnded, url()});
-            return S_OK;
-        }).get(),
-        &token);
-    view_->add_ProcessFailed(
-        make_handler<ICoreWebView2ProcessFailedEventHandler>([this, alive](ICoreWebView2*,
-                                                                           ICoreWebView2ProcessFailedEventArgs*) {
-            if (*alive) emit({WebViewEventKind::DocumentEnded, url()});
-            return S_OK;
-        }).get(),
-        &token);
+    const auto document_ended = [this, alive](ICoreWebView2*, auto*) {
+        if (*alive) emit({WebViewEventKind::DocumentEnded, url()});
+        return S_OK;
+    };
+    view_->add_ContentLoading(make_handler<ICoreWebView2ContentLoadingEventHandler>(document_ended).get(), &token);
+    view_->add_ProcessFailed(make_handler<ICoreWebView2ProcessFailedEventHandler>(document_ended).get(), &token);
     view_->add_NavigationCompleted(
         make_handler<ICoreWebView2NavigationCompletedEventHandler>([this, alive](
                                                                        ICoreWebView2*,
