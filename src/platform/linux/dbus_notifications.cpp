@@ -128,10 +128,12 @@ struct DbusNotifications::Bus {
     std::expected<void, std::string> start(const std::shared_ptr<Bus>& self) {
         if (set_up) g_object_unref(set_up);
         set_up = g_cancellable_new();
+        // The thread's own reference; given back here when there is no thread to take it.
+        auto* theirs = G_CANCELLABLE(g_object_ref(set_up));
         try {
-            std::thread(set_up_connection, self, G_CANCELLABLE(g_object_ref(set_up))).detach();
+            std::thread(set_up_connection, self, theirs).detach();
         } catch (const std::system_error& e) {
-            g_object_unref(set_up);
+            g_object_unref(theirs);
             return std::unexpected(std::string("cannot start the session bus's set-up: ") + e.what());
         }
         setting_up = true;

@@ -101,17 +101,17 @@ RegistryResult<std::optional<std::string>> read_desktop_file(const std::string& 
     if (!S_ISREG(st.st_mode)) return std::unexpected(error_bad_file_type);
     if (static_cast<std::uint64_t>(st.st_size) > max_desktop_file_bytes) return std::unexpected(error_file_too_large);
     // Read to its end, which may have moved since: one byte past the limit is enough to refuse it.
-    std::string bytes(max_desktop_file_bytes + 1, '\0');
-    std::size_t have = 0;
-    while (have < bytes.size()) {
-        const auto got = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    char chunk[65536];
+    while (bytes.size() <= max_desktop_file_bytes) {
+        const auto got = ::read(fd.get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::unexpected(code_of_errno(errno, error_read_fault));
         if (got == 0) break;
-        have += static_cast<std::size_t>(got);
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
-    if (have > max_desktop_file_bytes) return std::unexpected(error_file_too_large);
-    bytes.resize(have);
+    if (bytes.size() > max_desktop_file_bytes) return std::unexpected(error_file_too_large);
     return bytes;
 }
 
