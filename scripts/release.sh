@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes a release: the Linux program and its Debian package, the Windows program and its
-# installer, each checked, into dist/. Arguments go to both configure steps, for example
+# installer, and the page client library's npm tarball, each checked, into dist/. Arguments go to both configure steps, for example
 #   scripts/release.sh -DKELVARO_SERVICE_HOST=hoc.kelvaro.app
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +19,6 @@ cpack --config build/release/CPackConfig.cmake -B build/release/package >/dev/nu
 mv build/release/package/*.deb dist/
 scripts/check-deb.sh dist/*.deb --lintian
 scripts/package-nsis.sh "$(scripts/windows-release-exe.sh)" dist >/dev/null
+scripts/build-client.sh --build-only
+scripts/pack-client.sh dist >/dev/null
 ls -l dist

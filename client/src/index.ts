@@ -17,3 +17,6 @@ export * as path from './path.js';
 export * as resources from './resources.js';
 export * as menu from './menu.js';
 export * as tray from './tray.js';
+export * as notification from './notification.js';
+export * as globalShortcut from './global-shortcut.js';
+export * as deepLink from './deep-link.js';

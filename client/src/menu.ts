@@ -122,21 +122,32 @@ abstract class MenuNode extends Resource {
     }
 }
 
+// The text and enabled state of a labelled node; a menu has neither.
+const label = {
+    text: (rid: number) => invoke<string>('plugin:menu|text', { rid }),
+    setText: async (rid: number, text: string) => void (await invoke<null>('plugin:menu|set_text', { rid, text })),
+    isEnabled: (rid: number) => invoke<boolean>('plugin:menu|is_enabled', { rid }),
+    setEnabled: async (rid: number, enabled: boolean) =>
+        void (await invoke<null>('plugin:menu|set_enabled', { rid, enabled })),
+};
+
 /** Items with a text and an enabled state. */
 abstract class TextNode extends MenuNode {
     /** The shown text. @throws rejects with `"The resource id <id> is invalid."` after `close()`. */
     text(): Promise<string> {
-        return invoke<string>('plugin:menu|text', { rid: this.rid });
+        return label.text(this.rid);
     }
     /** Changes the shown text, wherever the item is shown. */
-    async setText(text: string): Promise<void> {
-        await invoke<null>('plugin:menu|set_text', { rid: this.rid, text });
+    setText(text: string): Promise<void> {
+        return label.setText(this.rid, text);
     }
+    /** Whether the item can be chosen. */
     isEnabled(): Promise<boolean> {
-        return invoke<boolean>('plugin:menu|is_enabled', { rid: this.rid });
+        return label.isEnabled(this.rid);
     }
-    async setEnabled(enabled: boolean): Promise<void> {
-        await invoke<null>('plugin:menu|set_enabled', { rid: this.rid, enabled });
+    /** Lets the item be chosen, or greys it out, wherever it is shown. */
+    setEnabled(enabled: boolean): Promise<void> {
+        return label.setEnabled(this.rid, enabled);
     }
 }
 
@@ -211,8 +222,8 @@ export class PredefinedMenuItem extends TextNode {
     }
 }
 
-/** What menus and submenus share: their items. */
-abstract class ItemsNode extends TextNode {
+/** What menus and submenus share: their items. A menu has no text of its own; a submenu has. */
+abstract class ItemsNode extends MenuNode {
     /** Adds items at the end. @throws rejects with `"a menu cannot hold itself"` for a loop. */
     async append(items: MenuEntry | MenuEntry[]): Promise<void> {
         await invoke<null>('plugin:menu|append', { rid: this.rid, items: rids([items].flat()) });
@@ -263,6 +274,22 @@ export class Submenu extends ItemsNode {
         const { action, items, ...rest } = options;
         const m = await make('Submenu', { ...rest, ...(items ? { items: rids(items) } : {}) }, action);
         return new Submenu(m.rid, m.id);
+    }
+    /** The text under which the submenu sits. */
+    text(): Promise<string> {
+        return label.text(this.rid);
+    }
+    /** Changes the text, wherever the submenu is shown. */
+    setText(text: string): Promise<void> {
+        return label.setText(this.rid, text);
+    }
+    /** Whether the submenu can be opened. */
+    isEnabled(): Promise<boolean> {
+        return label.isEnabled(this.rid);
+    }
+    /** Lets the submenu be opened, or greys it out. */
+    setEnabled(enabled: boolean): Promise<void> {
+        return label.setEnabled(this.rid, enabled);
     }
 }
 

@@ -58,6 +58,8 @@ const calls = [
   [() => item.setText('Bài 2'), 'plugin:menu|set_text', { rid: 3, text: 'Bài 2' }, null, undefined],
   [() => item.isEnabled(), 'plugin:menu|is_enabled', { rid: 3 }, true],
   [() => item.setEnabled(false), 'plugin:menu|set_enabled', { rid: 3, enabled: false }, null, undefined],
+  [() => sub.text(), 'plugin:menu|text', { rid: 6 }, 'Thêm'],
+  [() => sub.setEnabled(false), 'plugin:menu|set_enabled', { rid: 6, enabled: false }, null, undefined],
   [() => check.isChecked(), 'plugin:menu|is_checked', { rid: 4 }, false],
   [() => check.setChecked(true), 'plugin:menu|set_checked', { rid: 4, checked: true }, null, undefined],
   [() => item.setAccelerator(null), 'plugin:menu|set_accelerator', { rid: 3, accelerator: null }, null, undefined],
@@ -94,6 +96,11 @@ test('each function sends its command with lower camel case arguments and reads 
       assert.deepEqual(got, expected.length ? expected[0] : answer);
     });
   }
+});
+
+test('a menu offers no text and no enabled state, which the host has only for items and submenus', () => {
+  for (const method of ['text', 'setText', 'isEnabled', 'setEnabled', 'setAccelerator']) assert.equal(m[method], undefined, method);
+  for (const method of ['text', 'setText', 'isEnabled', 'setEnabled']) assert.equal(typeof sub[method], 'function', method);
 });
 
 test('choices and pointer events reach the actions through their channels; host errors reach the caller', async () => {

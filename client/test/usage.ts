@@ -1,6 +1,8 @@
 // Type-checked only (tsc --noEmit, strict): the library used as a page developer writes it. A
 // change to a declared type that breaks such code fails the check.
-import { Channel, invoke, isDesktop, app, event, image, menu, path, tray, window as win, webview } from '../src/index.js';
+import {
+    Channel, invoke, isDesktop, app, deepLink, event, globalShortcut, image, menu, notification, path, tray, window as win, webview,
+} from '../src/index.js';
 
 export async function usage(): Promise<void> {
     if (!isDesktop()) return;
@@ -30,7 +32,28 @@ export async function usage(): Promise<void> {
     // @ts-expect-error a menu cannot go into a menu
     await bar.append(bar);
     const entries: menu.MenuEntry[] = await bar.items();
+    // @ts-expect-error a menu has no text of its own
+    await bar.setText('x');
+    const more = await menu.Submenu.new({ text: 'Thêm', items: [again] });
+    const shown: string = await more.text();
+    await more.setEnabled(false);
     const icon = await tray.TrayIcon.new({ menu: bar, action: (e: tray.TrayIconEvent) => void e.buttonState });
     await icon.close();
-    void [size, where, theme, monitor, all, focused, pixels, dir, bundle, views, entries];
+    const granted: boolean = await notification.isPermissionGranted();
+    const state: notification.PermissionState = await notification.requestPermission();
+    await notification.sendNotification('Bài 5');
+    await notification.sendNotification({ title: 'Bài 5', body: 'Perfekt', sound: 'Default', extra: { bai: 5 } });
+    // @ts-expect-error a title is text
+    await notification.sendNotification({ title: 5 });
+    await globalShortcut.register(['F7', 'CmdOrCtrl+Shift+L'], (e: globalShortcut.ShortcutEvent) => {
+        const pressed: boolean = e.state === 'Pressed';
+        void [pressed, e.id, e.shortcut.length];
+    });
+    // @ts-expect-error a state is Pressed or Released
+    await globalShortcut.register('F7', (e) => e.state === 'Down');
+    const held: boolean = await globalShortcut.isRegistered('F7');
+    await globalShortcut.unregister('F7');
+    const links: string[] | null = await deepLink.getCurrent();
+    await deepLink.onOpenUrl((urls: string[]) => void urls[0]);
+    void [size, where, theme, monitor, all, focused, pixels, dir, bundle, views, entries, shown, granted, state, held, links];
 }
