@@ -86,22 +86,25 @@ EOF
 count=$(wc -l <"$work/jobs")
 
 # One clang-tidy per file, $(nproc) at a time; each file's findings are kept apart and printed at the end.
-# A file found clean is remembered in build/tidy-cache under the hash of its preprocessed source, the
-# checks' configuration and clang-tidy's version, so an unchanged file is not checked again.
-cache=build/tidy-cache
+# A file found clean is remembered under the hash of its preprocessed source and its compile command
+# (the checkout's own path in them written as one placeholder), its name, the checks' configuration and
+# clang-tidy's version, so an unchanged file is not checked again: in this user's cache, shared by
+# every clone on the machine as ccache's is (KELVARO_TIDY_CACHE names another folder).
+cache=${KELVARO_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvaro-tidy}
 mkdir -p "$cache"
-export TIDY_SALT
+export TIDY_SALT TIDY_ROOT=$PWD TIDY_CACHE
+TIDY_CACHE=$(realpath "$cache")
 TIDY_SALT=$({ clang-tidy-19 --version; cat .clang-tidy tests/.clang-tidy; } | sha256sum | cut -c1-64)
 tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT LOG_DIRECTORY CACHE
   local log key
   log=$4/$(tr / _ <<<"$2").log
-  key=$({ echo "$TIDY_SALT $2"; sh "$3" 2>/dev/null; } | sha256sum | cut -c1-64)
+  key=$({ echo "$TIDY_SALT $2"; cat "$3"; sh "$3" 2>/dev/null; } | sed "s|$TIDY_ROOT/|@ROOT@/|g" | sha256sum | cut -c1-64)
   [ -e "$5/$key" ] && return 0
   if clang-tidy-19 --quiet -p "$1" "$2" >"$log" 2>&1; then touch "$5/$key"; else mv "$log" "$log.failed"; fi
 }
 export -f tidy_one
 mkdir "$work/logs"
-xargs -r -n 3 -P "$(nproc)" bash -c 'tidy_one "$1" "$2" "$3" "$0" "$(realpath build/tidy-cache)"' "$work/logs" <"$work/jobs"
+xargs -r -n 3 -P "$(nproc)" bash -c 'tidy_one "$1" "$2" "$3" "$0" "$TIDY_CACHE"' "$work/logs" <"$work/jobs"
 failed=0
 for log in "$work"/logs/*.failed; do
   [ -e "$log" ] || continue
