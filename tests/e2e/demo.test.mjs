@@ -1,21 +1,33 @@
 // The demo page (dev/demo) in the program: it loads the built client library from /client/ and
-// shows the window's state as the desktop changes it.
+// shows the window's state as the desktop changes it; its link, menus, reminder and shortcut work
+// through the library as a person uses them.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { access, readFile } from 'node:fs/promises';
 import { Desktop, DEADLINE, startPageServer, waitFor } from './harness.mjs';
 
 const DEMO = new URL('../../dev/demo/index.html', import.meta.url);
-// Appended to the demo: sends the panel's values to the test whenever one of them changes.
-const REPORTER = `<script>
+// Appended to the demo: sends the panel's values, the chat, the shortcut line and where things are
+// on the window (its client area, physical pixels) to the test whenever one of them changes.
+const REPORTER = `<script type="module">
+  import { webview } from '/client/index.js';
+  const view = webview.getCurrentWebview();
   const values = () => Object.fromEntries([...document.querySelectorAll('aside dd')].map((d) => [d.id, d.textContent]));
-  const report = () => fetch('/report', { method: 'POST', body: JSON.stringify({
-    status: document.getElementById('status').textContent, values: values(),
-    events: [...document.querySelectorAll('#window-events li')].map((li) => li.textContent) }) });
+  const report = async () => {
+    const at = await view.position();
+    const where = (el) => { const r = el.getBoundingClientRect(); return { x: Math.round(at.x + r.x + 8), y: Math.round(at.y + r.y + 8) }; };
+    await fetch('/report', { method: 'POST', body: JSON.stringify({
+      status: document.getElementById('status').textContent, values: values(),
+      events: [...document.querySelectorAll('#window-events li')].map((li) => li.textContent),
+      chat: [...document.querySelectorAll('#log .msg')].map((m) => m.textContent),
+      shortcut: document.getElementById('shortcut-log').textContent,
+      at: { webview: at, message: where(document.querySelector('#log .msg')), remind: where(document.getElementById('remind')),
+        register: where(document.getElementById('shortcut-register')) } }) });
+  };
   let timer;
   new MutationObserver(() => { clearTimeout(timer); timer = setTimeout(report, 100); })
-    .observe(document.querySelector('aside'), { subtree: true, childList: true, characterData: true });
-  window.addEventListener('load', () => setTimeout(report, 500));
+    .observe(document.body, { subtree: true, childList: true, characterData: true });
+  report();
 </script>`;
 
 let desktop;
@@ -77,4 +89,38 @@ test('the demo page\'s own tray icon docks; its Vietnamese menu\'s choice and a 
   });
   await desktop.run('xdotool', ['key', 'Down', 'Return']);
   await reportWhere('the chosen item', (r) => r.values['tray-choice'] === 'Bài học hôm nay');
+});
+
+test('the demo page\'s start link, menus, reminder and shortcut go through the client library', async (t) => {
+  const recorder = await desktop.notificationRecorder(t);
+  const link = 'kelvaro://bai-hoc?bai=5';
+  const program = desktop.startProgram({ args: [link] });
+  t.after(() => program.kill());
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  // The page's menu bar sits above the web view.
+  const ready = await reportWhere('the link, and the web view below the menu bar', (r) =>
+    r.chat.includes(`Mở từ liên kết: ${link}`) && r.values['menu-bar'] === 'có' && r.at.webview.y > 0);
+  const click = async (p, button) => {
+    await desktop.activate(id);
+    await desktop.run('xdotool', ['mousemove', '--window', id, String(p.x), String(p.y), 'click', String(button)]);
+  };
+
+  // A message's own menu: the second entry.
+  await click(ready.at.message, 3);
+  await waitFor('the message\'s menu', async () => {
+    for (const w of await desktop.programWindows()) if (/POPUP_MENU/.test(await desktop.try('xprop', ['-id', w, '_NET_WM_WINDOW_TYPE']))) return w;
+  });
+  await desktop.run('xdotool', ['key', 'Down', 'Down', 'Return']);
+  await reportWhere('the chosen entry', (r) => r.values['menu-choice'] === 'Dịch sang tiếng Việt');
+
+  await click(ready.at.remind, 1);
+  await reportWhere('the reminder sent', (r) => r.values.notice.startsWith('đã gửi'));
+  const [shown] = await waitFor('the reminder shown', () => recorder.shown.length > 0 && recorder.shown);
+  assert.equal(shown.summary, 'Đến giờ học tiếng Đức rồi!');
+  assert.equal(shown.body, 'Bài 5: Chào hỏi đang chờ bạn. Cố lên nhé!');
+
+  await click(ready.at.register, 1);
+  await reportWhere('the shortcut registered', (r) => r.shortcut === 'Đã đăng ký CmdOrCtrl+Shift+K');
+  await desktop.run('xdotool', ['key', 'ctrl+shift+k']);
+  await reportWhere('the shortcut released', (r) => r.shortcut === 'shift+control+KeyK: thả');
 });

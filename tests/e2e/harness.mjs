@@ -216,6 +216,22 @@ export class Desktop {
     };
   }
 
+  // A notification server on this desktop's bus that records what it is asked to show (`shown`,
+  // parsed, in order); it goes when the test `t` ends. `args`: ['--hung'] for one that never answers.
+  async notificationRecorder(t, args = []) {
+    const recorder = spawn('/usr/bin/python3', [path.join(here, 'notification_server.py'), ...args],
+      { env: { ...process.env, ...this.env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    const exited = new Promise((resolve) => recorder.once('exit', resolve));
+    t.after(async () => {
+      if (recorder.exitCode === null && recorder.signalCode === null) recorder.kill('SIGTERM');
+      await exited;
+    });
+    let out = '';
+    recorder.stdout.on('data', (d) => { out += d; });
+    await waitFor('the notification recorder', () => out.startsWith('ready\n'));
+    return { get shown() { return out.split('\n').slice(1).filter(Boolean).map((l) => JSON.parse(l)); } };
+  }
+
   // Makes a stand-in default browser for web links that only records what it is asked to open;
   // answers a function that reads those links so far.
   async standInBrowser() {

@@ -1,6 +1,7 @@
-// Menus and tray icons a page makes, under a real tray host (trayer): pop-up menus chosen with
-// xdotool, a page-made icon's clicks and menu, hiding and removing it beside the program's own
-// icons, and every allowed command of the menu and tray groups with its answer.
+// Menus and tray icons a page makes through the client library's classes, under a real tray host
+// (trayer): pop-up menus chosen with xdotool, a page-made icon's clicks and menu, hiding and
+// removing it beside the program's own icons, and every allowed command of the menu and tray groups
+// with its answer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, access } from 'node:fs/promises';
@@ -120,13 +121,12 @@ const canGrabPointer = async () =>
 
 // A menu: a disabled item first, a check item, a plain one and a submenu with one item.
 const MAKE_MENU = `(async () => {
-  const item = async (args) => (await invoke('plugin:menu|new', args)).rid;
-  s.locked = await item({ kind: 'MenuItem', id: 'locked', text: 'Bài khoá', enabled: false });
-  s.check = await item({ kind: 'Check', id: 'check', text: 'Phát âm chậm' });
-  s.plain = await item({ kind: 'MenuItem', id: 'plain', text: 'Bài 2', accelerator: 'CmdOrCtrl+Shift+B' });
-  s.inner = await item({ kind: 'MenuItem', id: 'inner', text: 'Từ vựng' });
-  s.sub = await item({ kind: 'Submenu', id: 'sub', text: 'Thêm', items: [s.inner] });
-  s.menu = await invoke('plugin:menu|new', { kind: 'Menu', items: [s.locked, s.check, s.plain, s.sub], handler: channel('menu') });
+  s.locked = await menu.MenuItem.new({ id: 'locked', text: 'Bài khoá', enabled: false });
+  s.check = await menu.CheckMenuItem.new({ id: 'check', text: 'Phát âm chậm' });
+  s.plain = await menu.MenuItem.new({ id: 'plain', text: 'Bài 2', accelerator: 'CmdOrCtrl+Shift+B' });
+  s.inner = await menu.MenuItem.new({ id: 'inner', text: 'Từ vựng' });
+  s.sub = await menu.Submenu.new({ id: 'sub', text: 'Thêm', items: [s.inner] });
+  s.menu = await menu.Menu.new({ items: [s.locked, s.check, s.plain, s.sub], action: action('menu') });
   return s.menu.id;
 })()`;
 
@@ -135,7 +135,7 @@ test('a page-made menu pops up at the cursor; choices reach its channel, a check
   await page.ok(MAKE_MENU);
   const popup = async () => {
     await clickPage(page);
-    await page.ok(`invoke('plugin:menu|popup', { rid: s.menu.rid })`);
+    await page.ok('s.menu.popup()');
     return waitMenu();
   };
   // At the cursor.
@@ -146,12 +146,12 @@ test('a page-made menu pops up at the cursor; choices reach its channel, a check
   await keys('Down', 'Return');
   await waitClosed();
   assert.equal(await page.message('menu'), 'check');
-  assert.equal(await page.ok(`invoke('plugin:menu|is_checked', { rid: s.check })`), true);
+  assert.equal(await page.ok('s.check.isChecked()'), true);
   await popup();
   await keys('Down', 'Return');
   await waitClosed();
   assert.equal(await page.message('menu'), 'check');
-  assert.equal(await page.ok(`invoke('plugin:menu|is_checked', { rid: s.check })`), false);
+  assert.equal(await page.ok('s.check.isChecked()'), false);
   // A click on the disabled item chooses nothing and leaves the menu open: the keys pressed after
   // it (the menu gets them in that order) still choose from it.
   const open = await popup();
@@ -172,7 +172,7 @@ test('a page-made menu pops up at the cursor; choices reach its channel, a check
 test('a pop-up menu opens once for each click in the page; the pointer is free again after', async (t) => {
   const { page } = await start(t);
   await page.ok(MAKE_MENU);
-  const popup = `invoke('plugin:menu|popup', { rid: s.menu.rid })`;
+  const popup = 's.menu.popup()';
   const noClick = { err: 'a pop-up menu opens only just after a click or a key press in the page' };
   assert.deepEqual(await page.run(popup), noClick);
   assert.ok(await canGrabPointer(), 'nothing holds the pointer');
@@ -190,9 +190,9 @@ test('a page-made tray icon docks, reports its clicks, opens its menu on a right
   const { program, page, plain, own } = await start(t);
   await page.ok(MAKE_MENU);
   const made = await page.ok(`(async () => {
-    s.red = await invoke('plugin:image|new', { rgba: Array.from({ length: 16 * 16 * 4 }, (_, i) => (i % 4 === 1 || i % 4 === 2 ? 0 : 255)), width: 16, height: 16 });
-    s.tray = await invoke('plugin:tray|new', { id: 'bai-hoc', icon: s.red, menu: s.menu.rid, tooltip: 'Bài học', handler: channel('tray') });
-    return s.tray;
+    s.red = await image.Image.new(Array.from({ length: 16 * 16 * 4 }, (_, i) => (i % 4 === 1 || i % 4 === 2 ? 0 : 255)), 16, 16);
+    s.tray = await tray.TrayIcon.new({ id: 'bai-hoc', icon: s.red, menu: s.menu, tooltip: 'Bài học', action: action('tray') });
+    return { rid: s.tray.rid, id: s.tray.id };
   })()`);
   assert.equal(made.id, 'bai-hoc');
   const icon = await waitFor('the page\'s icon docked', () => docked('kelvaro-tray-bai-hoc'));
@@ -225,24 +225,23 @@ test('a page-made tray icon docks, reports its clicks, opens its menu on a right
   await waitClosed();
   assert.equal(await page.message('menu'), 'plain');
 
-  await page.ok(`invoke('plugin:tray|set_visible', { rid: s.tray.rid, visible: false })`);
+  await page.ok('s.tray.setVisible(false)');
   await waitFor('the page\'s icon undocked', async () => !(await docked('kelvaro-tray-bai-hoc')));
-  await page.ok(`invoke('plugin:tray|set_visible', { rid: s.tray.rid, visible: true })`);
+  await page.ok('s.tray.setVisible(true)');
   await waitFor('the page\'s icon docked again', () => docked('kelvaro-tray-bai-hoc'));
 
   // The program's icons are no page's to reach.
-  assert.equal(await page.ok(`invoke('plugin:tray|get_by_id', { id: 'main' })`), null);
-  assert.deepEqual(await page.run(`invoke('plugin:tray|remove_by_id', { id: 'main' })`),
+  assert.equal(await page.ok(`tray.TrayIcon.getById('main')`), null);
+  assert.deepEqual(await page.run(`tray.TrayIcon.removeById('main')`),
     { err: 'this page has no tray icon with the id `main`' });
-  assert.deepEqual(await page.run(`invoke('plugin:tray|new', { id: 'main' })`),
+  assert.deepEqual(await page.run(`tray.TrayIcon.new({ id: 'main' })`),
     { err: 'a tray icon with the id `main` already exists' });
 
-  assert.equal(await page.ok(`invoke('plugin:tray|get_by_id', { id: 'bai-hoc' })`), made.rid);
-  await page.ok(`invoke('plugin:tray|remove_by_id', { id: 'bai-hoc' })`);
+  assert.deepEqual(await page.ok(`tray.TrayIcon.getById('bai-hoc').then((i) => [i.rid, i.id])`), [made.rid, 'bai-hoc']);
+  await page.ok(`tray.TrayIcon.removeById('bai-hoc')`);
   await waitFor('the page\'s icon gone', async () => (await desktop.search(['--classname', '^kelvaro-tray-bai-hoc$'])).length === 0);
-  assert.equal(await page.ok(`invoke('plugin:tray|get_by_id', { id: 'bai-hoc' })`), null);
-  assert.deepEqual(await page.run(`invoke('plugin:tray|set_tooltip', { rid: s.tray.rid, tooltip: 'x' })`),
-    { err: `The resource id ${made.rid} is invalid.` });
+  assert.equal(await page.ok(`tray.TrayIcon.getById('bai-hoc')`), null);
+  assert.deepEqual(await page.run(`s.tray.setTooltip('x')`), { err: `The resource id ${made.rid} is invalid.` });
 
   assert.equal(await docked('kelvaro-tray-main'), plain);
   assert.ok((await desktop.search(['--onlyvisible', '--classname', '^kelvaro-tray-'])).includes(own));
@@ -254,59 +253,64 @@ test('a page-made tray icon docks, reports its clicks, opens its menu on a right
   assert.equal(program.stderr, '');
 });
 
-// Every allowed command of the two groups, in an order where each step's answer is known.
+// Every allowed command of the two groups through the classes, in an order where each step's
+// answer is known; `invoke` only for what the classes do not offer because the host refuses it.
 const CALLS = [
   ['menu|new', MAKE_MENU, 'NaN'],
-  ['menu|new Check', `(await invoke('plugin:menu|new', { kind: 'Check', text: 'Bật', checked: true })).id`, /^\d+$/],
-  ['menu|new Predefined', `(s.sep = await invoke('plugin:menu|new', { kind: 'Predefined', item: 'Separator' })).id.length > 0`, true],
-  ['menu|new Icon', `(async () => { s.img = await invoke('plugin:image|new', { rgba: [0, 0, 255, 255], width: 1, height: 1 }); s.icon = await invoke('plugin:menu|new', { kind: 'Icon', id: 'icon', text: 'Ảnh', icon: s.img }); return s.icon.id; })()`, 'icon'],
-  ['menu|append', `invoke('plugin:menu|append', { rid: s.menu.rid, items: [s.sep.rid] })`, null],
-  ['menu|prepend', `invoke('plugin:menu|prepend', { rid: s.menu.rid, items: [s.icon.rid] })`, null],
-  ['menu|insert', `invoke('plugin:menu|insert', { rid: s.menu.rid, items: [s.sep.rid], position: 2 })`, null],
-  ['menu|items', `invoke('plugin:menu|items', { rid: s.menu.rid }).then((l) => l.map((i) => i.kind + ':' + i.id).join())`,
-    'Icon:icon,MenuItem:locked,Predefined:SEP,Check:check,MenuItem:plain,Submenu:sub,Predefined:SEP'],
-  ['menu|remove', `invoke('plugin:menu|remove', { rid: s.menu.rid, item: s.sep.rid })`, null],
-  ['menu|remove_at', `invoke('plugin:menu|remove_at', { rid: s.menu.rid, position: 5 }).then((i) => i.id === s.sep.id)`, true],
-  ['menu|remove_at past the end', `invoke('plugin:menu|remove_at', { rid: s.menu.rid, position: 99 })`, null],
-  ['menu|get', `invoke('plugin:menu|get', { rid: s.menu.rid, id: 'inner' }).then((i) => i.kind + ':' + i.id)`, 'MenuItem:inner'],
-  ['menu|get absent', `invoke('plugin:menu|get', { rid: s.menu.rid, id: 'nope' })`, null],
-  ['menu|text', `invoke('plugin:menu|text', { rid: s.plain })`, 'Bài 2'],
-  ['menu|set_text', `invoke('plugin:menu|set_text', { rid: s.plain, text: 'Bài 3' }).then(() => invoke('plugin:menu|text', { rid: s.plain }))`, 'Bài 3'],
-  ['menu|is_enabled', `invoke('plugin:menu|is_enabled', { rid: s.locked })`, false],
-  ['menu|set_enabled', `invoke('plugin:menu|set_enabled', { rid: s.locked, enabled: true }).then(() => invoke('plugin:menu|is_enabled', { rid: s.locked }))`, true],
-  ['menu|is_checked', `invoke('plugin:menu|is_checked', { rid: s.check })`, false],
-  ['menu|set_checked', `invoke('plugin:menu|set_checked', { rid: s.check, checked: true }).then(() => invoke('plugin:menu|is_checked', { rid: s.check }))`, true],
-  ['menu|set_accelerator', `invoke('plugin:menu|set_accelerator', { rid: s.plain, accelerator: 'Alt+F4' })`, null],
-  ['menu|set_accelerator bad', `invoke('plugin:menu|set_accelerator', { rid: s.plain, accelerator: 'Ctrl+Nope' })`,
-    { err: 'invalid accelerator `Ctrl+Nope`: unknown key `Nope`' }],
-  ['menu|set_icon', `invoke('plugin:menu|set_icon', { rid: s.icon.rid, icon: s.img })`, null],
-  ['menu|set_icon on a plain item', `invoke('plugin:menu|set_icon', { rid: s.plain, icon: s.img })`, { err: 'a MenuItem has no icon' }],
-  ['menu|popup', `invoke('plugin:menu|popup', { rid: s.menu.rid, at: { x: 50, y: 60 } })`, null],
-  ['menu|create_default', `invoke('plugin:menu|create_default', {}).then((m) => (s.def = m, invoke('plugin:menu|items', { rid: m.rid }))).then((l) => l.length)`, 3],
-  ['menu|set_as_window_menu', `invoke('plugin:menu|set_as_window_menu', { rid: s.def.rid })`, null],
+  ['menu|new Check', `(await menu.CheckMenuItem.new({ text: 'Bật', checked: true })).id`, /^\d+$/],
+  ['menu|new Predefined', `(s.sep = await menu.PredefinedMenuItem.new({ item: 'Separator' })).id.length > 0`, true],
+  ['menu|new Icon', `(async () => { s.img = await image.Image.new([0, 0, 255, 255], 1, 1); s.icon = await menu.IconMenuItem.new({ id: 'icon', text: 'Ảnh', icon: s.img }); return s.icon.id; })()`, 'icon'],
+  ['menu|append', `s.menu.append(s.sep)`, null],
+  ['menu|prepend', `s.menu.prepend(s.icon)`, null],
+  ['menu|insert', `s.menu.insert(s.sep, 2)`, null],
+  ['menu|items', `s.menu.items().then((l) => l.map((i) => i.constructor.name + ':' + i.id).join())`,
+    'IconMenuItem:icon,MenuItem:locked,PredefinedMenuItem:SEP,CheckMenuItem:check,MenuItem:plain,Submenu:sub,PredefinedMenuItem:SEP'],
+  ['menu|remove', `s.menu.remove(s.sep)`, null],
+  ['menu|remove_at', `s.menu.removeAt(5).then((i) => i.id === s.sep.id)`, true],
+  ['menu|remove_at past the end', `s.menu.removeAt(99)`, null],
+  ['menu|get', `s.menu.get('inner').then((i) => i.constructor.name + ':' + i.id)`, 'MenuItem:inner'],
+  ['menu|get absent', `s.menu.get('nope')`, null],
+  ['menu|text', `s.plain.text()`, 'Bài 2'],
+  ['menu|set_text', `s.plain.setText('Bài 3').then(() => s.plain.text())`, 'Bài 3'],
+  ['menu|text of a submenu', `s.sub.setText('Thêm nữa').then(() => s.sub.text())`, 'Thêm nữa'],
+  ['menu|text of a menu, which the class does not offer', `[typeof s.menu.text, typeof s.menu.setEnabled]`, ['undefined', 'undefined']],
+  ['menu|text of a menu', `invoke('plugin:menu|text', { rid: s.menu.rid })`, { err: 'a Menu has no text' }],
+  ['menu|is_enabled', `s.locked.isEnabled()`, false],
+  ['menu|set_enabled', `s.locked.setEnabled(true).then(() => s.locked.isEnabled())`, true],
+  ['menu|set_enabled of a submenu', `s.sub.setEnabled(false).then(() => s.sub.isEnabled())`, false],
+  ['menu|is_checked', `s.check.isChecked()`, false],
+  ['menu|set_checked', `s.check.setChecked(true).then(() => s.check.isChecked())`, true],
+  ['menu|set_accelerator', `s.plain.setAccelerator('Alt+F4')`, null],
+  ['menu|set_accelerator bad', `s.plain.setAccelerator('Ctrl+Nope')`, { err: 'invalid accelerator `Ctrl+Nope`: unknown key `Nope`' }],
+  ['menu|set_icon', `s.icon.setIcon(s.img)`, null],
+  ['menu|set_icon on a plain item', `invoke('plugin:menu|set_icon', { rid: s.plain.rid, icon: s.img.rid })`, { err: 'a MenuItem has no icon' }],
+  ['menu|popup', `s.menu.popup({ x: 50, y: 60 })`, null],
+  ['menu|create_default', `menu.Menu.default().then((m) => (s.def = m, m.items())).then((l) => l.map((i) => i.constructor.name).join())`,
+    'Submenu,Submenu,Submenu'],
+  ['menu|set_as_window_menu', `s.def.setAsWindowMenu()`, null],
   ['the web view sits below the bar', `(async () => {
-    while ((await invoke('plugin:webview|webview_position', {})).y <= 0) await new Promise((r) => setTimeout(r, 50));
+    while ((await webview.getCurrentWebview().position()).y <= 0) await new Promise((r) => setTimeout(r, 50));
     return true;
   })()`, true],
-  ['menu|set_as_app_menu', `invoke('plugin:menu|set_as_app_menu', { rid: s.menu.rid })`, null],
+  ['menu|set_as_app_menu', `menu.Menu.setAsAppMenu(s.menu)`, null],
   ['menu|set_as_windows_menu_for_nsapp', `invoke('plugin:menu|set_as_windows_menu_for_nsapp', { rid: s.menu.rid })`,
     { err: 'set_as_windows_menu_for_nsapp is not supported on this platform' }],
   ['menu|set_as_help_menu_for_nsapp', `invoke('plugin:menu|set_as_help_menu_for_nsapp', { rid: s.menu.rid })`,
     { err: 'set_as_help_menu_for_nsapp is not supported on this platform' }],
-  ['menu|append itself', `invoke('plugin:menu|append', { rid: s.sub, items: [s.sub] })`, { err: 'a menu cannot hold itself' }],
-  ['tray|new', `invoke('plugin:tray|new', { id: 'hang', tooltip: 'Học', title: 'Kelvaro', menu: s.menu.rid, handler: channel('t') }).then((r) => (s.t = r.rid, r.id))`, 'hang'],
-  ['tray|get_by_id', `invoke('plugin:tray|get_by_id', { id: 'hang' }).then((rid) => rid === s.t)`, true],
-  ['tray|set_icon', `invoke('plugin:tray|set_icon', { rid: s.t, icon: s.img })`, null],
-  ['tray|set_menu', `invoke('plugin:tray|set_menu', { rid: s.t, menu: s.def.rid })`, null],
-  ['tray|set_tooltip', `invoke('plugin:tray|set_tooltip', { rid: s.t, tooltip: 'Ôn tập' })`, null],
-  ['tray|set_title', `invoke('plugin:tray|set_title', { rid: s.t, title: null })`, null],
-  ['tray|set_visible', `invoke('plugin:tray|set_visible', { rid: s.t, visible: true })`, null],
-  ['tray|set_show_menu_on_left_click', `invoke('plugin:tray|set_show_menu_on_left_click', { rid: s.t, onLeft: true })`, null],
-  ['tray|set_icon_as_template', `invoke('plugin:tray|set_icon_as_template', { rid: s.t, asTemplate: true })`, null],
-  ['tray|set_temp_dir_path', `invoke('plugin:tray|set_temp_dir_path', { rid: s.t, path: '/tmp' })`, null],
-  ['tray|remove_by_id', `invoke('plugin:tray|remove_by_id', { id: 'hang' })`, null],
-  ['resources|close a menu item', `invoke('plugin:resources|close', { rid: s.plain }).then(() => invoke('plugin:menu|text', { rid: s.plain })).catch((e) => e === 'The resource id ' + s.plain + ' is invalid.')`, true],
-  ['menu|items after a close files the item again', `invoke('plugin:menu|items', { rid: s.menu.rid }).then((l) => l.find((i) => i.id === 'plain').rid !== s.plain)`, true],
+  ['menu|append itself', `s.sub.append(s.sub)`, { err: 'a menu cannot hold itself' }],
+  ['tray|new', `tray.TrayIcon.new({ id: 'hang', tooltip: 'Học', title: 'Kelvaro', menu: s.menu, action: action('t') }).then((i) => (s.t = i, i.id))`, 'hang'],
+  ['tray|get_by_id', `tray.TrayIcon.getById('hang').then((i) => i.rid === s.t.rid)`, true],
+  ['tray|set_icon', `s.t.setIcon(s.img)`, null],
+  ['tray|set_menu', `s.t.setMenu(s.def)`, null],
+  ['tray|set_tooltip', `s.t.setTooltip('Ôn tập')`, null],
+  ['tray|set_title', `s.t.setTitle(null)`, null],
+  ['tray|set_visible', `s.t.setVisible(true)`, null],
+  ['tray|set_show_menu_on_left_click', `s.t.setShowMenuOnLeftClick(true)`, null],
+  ['tray|set_icon_as_template', `s.t.setIconAsTemplate(true)`, null],
+  ['tray|set_temp_dir_path', `s.t.setTempDirPath('/tmp')`, null],
+  ['tray|remove_by_id', `tray.TrayIcon.removeById('hang')`, null],
+  ['resources|close a menu item', `s.plain.close().then(() => s.plain.text()).catch((e) => e === 'The resource id ' + s.plain.rid + ' is invalid.')`, true],
+  ['menu|items after a close files the item again', `s.menu.items().then((l) => l.find((i) => i.id === 'plain').rid !== s.plain.rid)`, true],
 ];
 
 test('every allowed command of the menu and tray groups answers as expected', async (t) => {

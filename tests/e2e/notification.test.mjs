@@ -3,7 +3,6 @@
 // replacement behave as it does on every desktop.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { Desktop, startPageServer, waitFor, within } from './harness.mjs';
 
@@ -22,21 +21,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-// The recorder on this desktop's bus; its lines, parsed, in `shown`. `args`: ['--hung'] for one that
-// never answers.
-async function startRecorder(t, args = []) {
-  const recorder = spawn('/usr/bin/python3', [new URL('./notification_server.py', import.meta.url).pathname, ...args],
-    { env: { ...process.env, ...desktop.env }, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => recorder.once('exit', resolve));
-  t.after(async () => {
-    if (recorder.exitCode === null && recorder.signalCode === null) recorder.kill('SIGTERM');
-    await exited;
-  });
-  let out = '';
-  recorder.stdout.on('data', (d) => { out += d; });
-  await waitFor('the notification recorder', () => out.startsWith('ready\n'));
-  return { get shown() { return out.split('\n').slice(1).filter(Boolean).map((l) => JSON.parse(l)); } };
-}
+const startRecorder = (t, args) => desktop.notificationRecorder(t, args);
 
 test('the page\'s notifications reach the notification server', async (t) => {
   const recorder = await startRecorder(t);
