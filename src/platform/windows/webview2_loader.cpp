@@ -1,8 +1,6 @@
 #include "platform/windows/webview2_loader.hpp"
 
-#include <shlobj.h>
-
-#include "platform/windows_rules/runtime_registration.hpp"
+#include <memory>
 
 namespace kelvaro::platform::webview2 {
 namespace {
@@ -90,75 +88,73 @@ private:
     std::atomic<ULONG> count_{1};
 };
 
-std::optional<std::string> read_value(const windows_rules::RuntimeRegistration& r, std::string_view name) {
-    // A machine-wide runtime is a 32-bit installation: its registration lives in the 32-bit view.
-    const HKEY root = r.per_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    const DWORD view = r.per_machine ? RRF_SUBKEY_WOW6432KEY : 0;
-    const std::wstring key = wide(name == "pv" ? std::string(r.key) : windows_rules::client_state_key(r));
-    const std::wstring value_name = wide(name);
-    DWORD size = 0;
-    if (RegGetValueW(root, key.c_str(), value_name.c_str(), RRF_RT_REG_SZ | view, nullptr, nullptr, &size) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-    size = DWORD(value.size() * sizeof(wchar_t));
-    if (RegGetValueW(root, key.c_str(), value_name.c_str(), RRF_RT_REG_SZ | view, nullptr, value.data(), &size) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    value.resize(wcsnlen(value.c_str(), value.size()));
-    return narrow(value);
-}
-
-std::string known_folder(REFKNOWNFOLDERID id) {
-    wchar_t* path = nullptr;
-    std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) folder = narrow(path);
-    CoTaskMemFree(path);
-    return folder;
-}
-
 // The client library's entry point: (whether to check for a running instance, 0 for an installed
-// runtime, user data folder, options, completion).
+// runtime or 1 for a runtime folder, user data folder, options, completion).
 using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
     bool check_running_instance, int runtime_type, LPCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed);
 
-}  // namespace
+// One creation, tried once more if it fails: at once, or when the runtime reports the failure.
+struct Creation {
+    CreateEnvironmentInternal create = nullptr;
+    int runtime_type = 0;  // 0: an installed runtime; 1: a runtime folder named by the user
+    std::wstring user_data_folder;
+    Ref<ICoreWebView2EnvironmentOptions> options;
+    Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed;
+    bool retried = false;
+};
 
-std::expected<std::pair<std::string, std::wstring>, std::string> find_runtime_client() {
-    const windows_rules::RuntimeFolders folders{known_folder(FOLDERID_ProgramFilesX86),
-                                                known_folder(FOLDERID_LocalAppData)};
-    auto client = windows_rules::find_runtime_client(
-        read_value,
-        [](const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; },
-        folders);
-    if (!client) return std::unexpected("no web view runtime is installed");
-    return std::pair{client->version, wide(client->library)};
+HRESULT attempt(const std::shared_ptr<Creation>& creation) {
+    // The environment is handed on only as the interface the program uses.
+    auto checked = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [creation](HRESULT hr, ICoreWebView2Environment* environment) -> HRESULT {
+            auto env = Ref<ICoreWebView2Environment>::share(environment).as<ICoreWebView2Environment>();
+            if (SUCCEEDED(hr) && !env) hr = E_NOINTERFACE;
+            if (FAILED(hr) && !creation->retried) {
+                creation->retried = true;
+                hr = attempt(creation);
+                if (SUCCEEDED(hr)) return S_OK;  // the second try reports its own outcome
+            }
+            return creation->completed->Invoke(hr, SUCCEEDED(hr) ? env.get() : nullptr);
+        });
+    const auto& folder = creation->user_data_folder;
+    return creation->create(true, creation->runtime_type, folder.empty() ? nullptr : folder.c_str(),
+                            creation->options.get(), checked.get());
 }
+
+}  // namespace
 
 std::expected<void, std::string> create_environment(
     const std::wstring& user_data_folder, const EnvironmentSettings& settings,
     Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed) {
-    auto client = find_runtime_client();
-    if (!client) return std::unexpected(client.error());
+    auto runtime = find_runtime({{}, narrow(user_data_folder), narrow(settings.browser_arguments), {}});
+    if (!runtime) return std::unexpected(runtime.error());
+    const auto& client = runtime->client;
+    const std::string name =
+        client.fixed_version ? client.library
+                             : client.version + " (" + std::string(windows_rules::channel_name(client.channel)) + ")";
     // Kept loaded for the life of the process: the environment's objects live in it.
-    HMODULE library = LoadLibraryExW(client->second.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = LoadLibraryExW(wide(client.library).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!library)
-        return std::unexpected("cannot load the web view runtime " + client->first + ": " +
+        return std::unexpected("cannot load the web view runtime " + name + ": " +
                                windows_backend::system_message(GetLastError()));
     auto create = reinterpret_cast<CreateEnvironmentInternal>(
         reinterpret_cast<void*>(GetProcAddress(library, "CreateWebViewEnvironmentWithOptionsInternal")));
-    if (!create) return std::unexpected("the web view runtime " + client->first + " has no environment entry point");
-    auto options = Ref<ICoreWebView2EnvironmentOptions>::adopt(new Options(settings));
-    // The environment is handed on only as the interface the program uses.
-    auto checked = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        [completed](HRESULT hr, ICoreWebView2Environment* environment) -> HRESULT {
-            auto env = Ref<ICoreWebView2Environment>::share(environment).as<ICoreWebView2Environment>();
-            if (SUCCEEDED(hr) && !env) hr = E_NOINTERFACE;
-            return completed->Invoke(hr, SUCCEEDED(hr) ? env.get() : nullptr);
-        });
-    const HRESULT hr =
-        create(true, 0, user_data_folder.empty() ? nullptr : user_data_folder.c_str(), options.get(), checked.get());
+    if (!create) return std::unexpected("the web view runtime " + name + " has no environment entry point");
+
+    EnvironmentSettings chosen = settings;
+    chosen.browser_arguments = wide(runtime->request.browser_arguments);
+    auto creation = std::make_shared<Creation>();
+    creation->create = create;
+    creation->runtime_type = client.fixed_version ? 1 : 0;
+    creation->user_data_folder = wide(runtime->request.user_data_folder);
+    creation->options = Ref<ICoreWebView2EnvironmentOptions>::adopt(new Options(chosen));
+    creation->completed = std::move(completed);
+    HRESULT hr = attempt(creation);
+    if (FAILED(hr) && !creation->retried) {
+        creation->retried = true;
+        hr = attempt(creation);
+    }
     if (FAILED(hr)) return std::unexpected("cannot create the web view environment: " + hresult_text(hr));
     return {};
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Starts the installed web view runtime without its vendor's loader library: finds the runtime's
-// client library as that loader does and calls its environment entry point. Main thread only (a
-// single-threaded apartment, pumping messages until the completion arrives).
+// Starts the web view runtime without its vendor's loader library: finds the runtime's client
+// library as that loader's documentation describes and calls its environment entry point. Main
+// thread only (a single-threaded apartment, pumping messages until the completion arrives).
 #include <expected>
 #include <string>
 
 #include "platform/windows/webview2_com.hpp"
+#include "platform/windows_rules/runtime_lookup.hpp"
 
 namespace kelvaro::platform::webview2 {
 
@@ -16,15 +17,22 @@ struct EnvironmentSettings {
     bool browser_extensions = false;
 };
 
-// The oldest runtime the program accepts, as the environment options name it.
+// The runtime version the program is written against, as the environment options tell it to the
+// runtime; older runtimes down to windows_rules::minimum_runtime_version serve as well.
 inline constexpr wchar_t target_runtime_version[] = L"143.0.3650.58";
 
-// Where the installed runtime's client library lies, and its version; fails when none is installed.
-std::expected<std::pair<std::string, std::wstring>, std::string> find_runtime_client();
+// The runtime the program starts for its own request `program`, and that request as the overrides
+// of the machine's users and administrators change it; fails with the reason when there is none.
+struct RuntimeChoice {
+    windows_rules::RuntimeClient client;
+    windows_rules::RuntimeRequest request;
+};
+std::expected<RuntimeChoice, std::string> find_runtime(const windows_rules::RuntimeRequest& program);  // runtime.cpp
 
-// Asks the installed runtime for an environment with `settings` and `user_data_folder` (empty: the
-// runtime's default); `completed` runs later on this thread. Fails at once when no runtime can be
-// loaded or the runtime refuses the request.
+// Asks the runtime find_runtime picks for an environment with `settings` and `user_data_folder`
+// (empty: the runtime's default), both as the overrides change them; `completed` runs later on this
+// thread. A failed creation is tried once more before it is reported. Fails at once when no runtime
+// can be loaded or the runtime refuses the request.
 std::expected<void, std::string> create_environment(
     const std::wstring& user_data_folder, const EnvironmentSettings& settings,
     Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed);

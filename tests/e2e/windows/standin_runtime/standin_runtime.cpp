@@ -12,10 +12,13 @@
 //   request <method> <URL> <body> [<header name>: <value>]...
 //   content-loading              (a new document replaces the page's)
 //   close
+// KELVARO_STANDIN_FAILURES: how many environment creations fail before one succeeds ("sync" for
+// one refused at the entry point; otherwise a number of creations that report E_FAIL later).
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -662,6 +665,16 @@ struct Environment final : Com<ICoreWebView2EnvironmentStubs> {
     }
 };
 
+// The full path of this library, as the program loaded it.
+std::string own_path() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&own_path), &self);
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(self, path, MAX_PATH);
+    return utf8(path);
+}
+
 std::string option_string(ICoreWebView2EnvironmentOptions* o,
                           HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
     LPWSTR value = nullptr;
@@ -677,7 +690,8 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateWebViewEnvironmentWithOptionsInternal(bool check_running_instance, int runtime_type, LPCWSTR user_data_folder,
                                                 IUnknown* options,
                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    record({"entry", check_running_instance ? "1" : "0", std::to_string(runtime_type), utf8(user_data_folder)});
+    record({"entry", check_running_instance ? "1" : "0", std::to_string(runtime_type), utf8(user_data_folder),
+            own_path()});
     ICoreWebView2EnvironmentOptions* o = nullptr;
     if (options &&
         SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions::iid, reinterpret_cast<void**>(&o)))) {
@@ -705,7 +719,20 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         o8->Release();
     }
     if (!handler) return E_POINTER;
+    static int creations = 0;
+    const char* failures = std::getenv("KELVARO_STANDIN_FAILURES");
+    const bool refused = failures && std::string(failures) == "sync" && creations == 0;
+    const bool fails = failures && !refused && creations < std::atoi(failures);
+    ++creations;
+    if (refused) return E_FAIL;
     handler->AddRef();
+    if (fails) {
+        later([handler] {
+            handler->Invoke(E_FAIL, nullptr);
+            handler->Release();
+        });
+        return S_OK;
+    }
     later([handler] {
         auto* environment = new Environment();
         handler->Invoke(S_OK, environment);
