@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/document_origin.hpp"
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/main_thread.hpp"
@@ -64,13 +65,6 @@ constexpr const char* forward_script = R"JS((function () {
 std::unordered_map<WebKitWebView*, GtkWebViewImpl*>& views() {
     static std::unordered_map<WebKitWebView*, GtkWebViewImpl*> map;
     return map;
-}
-
-// What a document that posts is known as: its URL when that is of the document's own origin, else
-// its origin ("null" for a sandboxed document, whatever its URL says).
-std::string_view source_address(std::string_view origin, std::string_view url) {
-    const bool own = url.starts_with(origin) && (url.size() == origin.size() || url[origin.size()] == '/');
-    return own && origin != "null" ? url : origin;
 }
 
 void add_script(WebKitUserContentManager* content, const char* source, const char* world) {

@@ -20,10 +20,12 @@ constexpr UINT_PTR subclass_id = 0x4b57;  // the parent's size subclass
 // The frozen global `ipc`: its messages go to the runtime's channel through the functions as they
 // were when the document was created (a page that replaces them later does not intercept them).
 // A message that is no string, or over the limit (in UTF-8 bytes; 0: none), is dropped here in
-// the posting frame with one console error.
+// the posting frame with one console error. Before anything else, a top document says its origin
+// (see DocumentAnnouncements): this is the first script of every document.
 constexpr const char* ipc_script = R"JS((function () {
   var channel = window.chrome && window.chrome.webview, post = channel && channel.postMessage, limit = __LIMIT__;
   if (!post) return;
+  if (window === window.top) post.call(channel, '__ANNOUNCEMENT__' + self.origin);
   function utf8Length(s) {
     var n = s.length;
     for (var i = 0; i < s.length; i++) {
@@ -231,6 +233,7 @@ std::expected<void, std::string> Webview2View::add_scripts(const WebViewOptions&
     std::vector<std::string> scripts;
     std::string ipc(ipc_script);
     ipc.replace(ipc.find("__LIMIT__"), 9, std::to_string(o.max_message_bytes));
+    ipc.replace(ipc.find("__ANNOUNCEMENT__"), 16, windows_rules::announcement_prefix);
     scripts.push_back(std::move(ipc));
     scripts.insert(scripts.end(), o.init_scripts.begin(), o.init_scripts.end());
     // One at a time: each is awaited before the next, so that they run in this order.
@@ -265,10 +268,11 @@ std::expected<void, std::string> Webview2View::add_handlers() {
             if (!*alive || !args || FAILED(args->TryGetWebMessageAsString(&text))) return S_OK;  // not a string
             std::string message = take_string(text);
             args->get_Source(&source);
-            std::string url = take_string(source);
+            auto url = announcements_.source_of(message, take_string(source));
+            if (!url) return S_OK;
             if (on_message_ && (!max_message_bytes_ || message.size() <= max_message_bytes_))
                 WindowsPlatform::to_application(
-                    [alive, handler = on_message_, message = std::move(message), url = std::move(url)] {
+                    [alive, handler = on_message_, message = std::move(message), url = std::move(*url)] {
                         if (*alive) handler(message, url);
                     });
             return S_OK;
@@ -319,7 +323,9 @@ std::expected<void, std::string> Webview2View::add_handlers() {
     // A new top document (never one within the same document), or the page's process ended: what
     // the earlier document made goes.
     const auto document_ended = [this, alive](ICoreWebView2*, auto*) {
-        if (*alive) emit({WebViewEventKind::DocumentEnded, url()});
+        if (!*alive) return S_OK;
+        announcements_.document_started();
+        emit({WebViewEventKind::DocumentEnded, url()});
         return S_OK;
     };
     view_->add_ContentLoading(make_handler<ICoreWebView2ContentLoadingEventHandler>(document_ended).get(), &token);

@@ -10,6 +10,7 @@
 #include "platform/platform.hpp"
 #include "platform/windows/webview2_com.hpp"
 #include "platform/windows/win32_drop_target.hpp"
+#include "platform/windows_rules/document_announcement.hpp"
 
 namespace kelvaro::platform::windows_backend {
 
@@ -57,6 +58,7 @@ private:
     std::function<void(const WebViewEvent&)> on_event_;
     std::size_t max_request_body_ = 0;
     std::size_t max_message_bytes_ = 0;
+    windows_rules::DocumentAnnouncements announcements_;  // the top document's origin, as it said it
     // Shared with pending answers: false once the view is gone, so that a late answer is dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<DropTargets> drop_targets_;  // none when the options turn drag and drop off

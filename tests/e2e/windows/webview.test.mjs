@@ -51,8 +51,12 @@ const parse = (text) => text.split('\n').filter(Boolean).map((line) => line.spli
 test('the program starts on the runtime: options, settings, scripts in order, both transports of the bridge, close', async (t) => {
   const log = path.join(desktop.dir, 'standin.log');
   const scenario = path.join(desktop.dir, 'scenario.txt');
-  const title = { cmd: 'plugin:window|title', callback: 11, error: 12, payload: {}, __sashInvokeKey: '{{KEY}}' };
+  const title = (callback) => JSON.stringify({ cmd: 'plugin:window|title', callback, error: callback + 1, payload: {},
+    __sashInvokeKey: '{{KEY}}' });
+  // What the program's first document script posts in a new top document, as the runtime runs it.
+  const says = (origin) => ['message', 'http://localhost:9003/chat', `document-origin ${origin}`];
   await writeFile(scenario, [
+    says('http://localhost:9003'),
     ['request', 'POST', 'http://ipc.localhost/plugin%3Awindow%7Ctitle', '{}', 'Origin: http://localhost:9003',
       'Content-Type: application/json', 'Sash-Callback: 21', 'Sash-Error: 22', 'Sash-Invoke-Key: {{KEY}}'],
     ['request', 'POST', 'http://ipc.localhost/plugin%3Awindow%7Ctitle', '{}', 'Origin: http://localhost:9003',
@@ -63,7 +67,20 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
       call ? ['request', 'POST', `http://ipc.localhost/plugin%3A${call[0]}`, call[1], 'Origin: http://localhost:9003',
         'Content-Type: application/json', 'Sash-Callback: 41', 'Sash-Error: 42', 'Sash-Invoke-Key: {{KEY}}']
         : ['content-loading']),
-    ['message', 'http://localhost:9003/chat', JSON.stringify(title)],
+    // A document sent from the page's address with a sandboxing policy: its origin is "null", and
+    // its call is the Remote caller's, refused.
+    says('null'),
+    ['message', 'http://localhost:9003/chat', title(5101)],
+    // A new document whose first message is no announcement: that message is dropped, and so is
+    // the announcement that comes too late; the document is Remote.
+    ['content-loading'],
+    ['message', 'http://localhost:9003/chat', title(6101)],
+    says('http://localhost:9003'),
+    ['message', 'http://localhost:9003/chat', title(6201)],
+    // The page's own document again.
+    ['content-loading'],
+    says('http://localhost:9003'),
+    ['message', 'http://localhost:9003/chat', title(11)],
     ['close'],
   ].map((fields) => fields.join('\t')).join('\n') + '\n');
 
@@ -129,8 +146,16 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
   assert.match(good[3], /^Access-Control-Allow-Origin: \*$/m);
   assert.equal(JSON.parse(good[4]), TITLE);
   assert.match(program.stderr, /dropped a page call to "plugin:window\|title": its invoke key does not match/);
-  // The message channel's call was answered through a script for its callback.
+  // The message channel's call was answered through a script for its callback; the sandboxed
+  // document's was refused, and so was the unannounced document's, whose first message was dropped.
   assert.ok(all('execute').some(([, s]) => s.includes('11') && s.includes(TITLE)));
+  assert.ok(all('execute').some(([, s]) => s.includes('5102') && s.includes('Command plugin:window|title not allowed by ACL')),
+    all('execute').map(([, s]) => s.slice(0, 200)).join('\n'));
+  assert.ok(!all('execute').some(([, s]) => /\b5101\b/.test(s) && s.includes(TITLE)));
+  assert.ok(!all('execute').some(([, s]) => /\b(6101|6102)\b/.test(s)));
+  assert.ok(all('execute').some(([, s]) => s.includes('6202') && s.includes('Command plugin:window|title not allowed by ACL')));
+  // The first script posts the top document's origin before anything else.
+  assert.match(scripts[0][4], /window === window\.top\) post\.call\(channel, 'document-origin ' \+ self\.origin\)/);
 
   // window.close(): the view is closed, the program keeps running with its main window.
   assert.equal(all('closed').length, 1);

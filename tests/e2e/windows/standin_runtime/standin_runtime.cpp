@@ -449,7 +449,7 @@ struct View final : Com<ICoreWebView2Stubs> {
         const std::string text = utf8(script);
         const int index = int(scripts.size());
         record({"script", std::to_string(index), std::to_string(scripts_pending), std::to_string(text.size()),
-                text.substr(0, 160)});
+                text.substr(0, 400)});
         scripts.push_back(text);
         ++scripts_pending;
         keep(h);
