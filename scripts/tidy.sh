@@ -7,6 +7,8 @@
 # --changed: only the .cpp files changed since the merge base with BASE (default main), committed or
 #     not, and those with the name of a changed header.
 # Prints the findings and how long the run took; exits non-zero when there is any finding.
+# KELVARO_TIDY_CACHE: the folder of the record of files found clean (below); KELVARO_TIDY_BATCH: the
+# files checked together at most (8; 1 checks each file on its own).
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -81,11 +83,14 @@ for db in databases:
         script = os.path.join(work, "pp", str(len(seen)))
         with open(script, "w") as f:
             f.write("cd %s && exec %s -E -P -o -\n" % (shlex.quote(entry["directory"]), shlex.join(pp)))
+        # The compile command itself, for checking the file in a batch with others (below).
+        with open(script + ".json", "w") as f:
+            json.dump({"directory": entry["directory"], "arguments": pp,
+                       "file": os.path.normpath(os.path.join(entry["directory"], entry["file"]))}, f)
         print(db, file, script)
 EOF
 count=$(wc -l <"$work/jobs")
 
-# One clang-tidy per file, $(nproc) at a time; each file's findings are kept apart and printed at the end.
 # A file found clean is remembered under the hash of its preprocessed source and its compile command
 # (the checkout's own path in them written as one placeholder), its name, the checks' configuration and
 # clang-tidy's version, so an unchanged file is not checked again: in this user's cache, shared by
@@ -95,16 +100,70 @@ mkdir -p "$cache"
 export TIDY_SALT TIDY_ROOT=$PWD TIDY_CACHE
 TIDY_CACHE=$(realpath "$cache")
 TIDY_SALT=$({ clang-tidy-19 --version; cat .clang-tidy tests/.clang-tidy; } | sha256sum | cut -c1-64)
-tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT LOG_DIRECTORY CACHE
-  local log key
-  log=$4/$(tr / _ <<<"$2").log
+key_of() {  # DATABASE FILE PREPROCESS_SCRIPT: prints the job with its key unless the file is known clean
+  local key
   key=$({ echo "$TIDY_SALT $2"; cat "$3"; sh "$3" 2>/dev/null; } | sed "s|$TIDY_ROOT/|@ROOT@/|g" | sha256sum | cut -c1-64)
-  [ -e "$5/$key" ] && return 0
-  if clang-tidy-19 --quiet -p "$1" "$2" >"$log" 2>&1; then touch "$5/$key"; else mv "$log" "$log.failed"; fi
+  [ -e "$TIDY_CACHE/$key" ] || echo "$1 $2 $3 $key"
 }
-export -f tidy_one
-mkdir "$work/logs"
-xargs -r -n 3 -P "$(nproc)" bash -c 'tidy_one "$1" "$2" "$3" "$0" "$TIDY_CACHE"' "$work/logs" <"$work/jobs"
+tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT KEY LOG_DIRECTORY
+  local log
+  log=$5/$(tr / _ <<<"$2").log
+  if clang-tidy-19 --quiet -p "$1" "$2" >"$log" 2>&1; then touch "$TIDY_CACHE/$4"; else mv "$log" "$log.failed"; fi
+}
+# A batch: one source that includes its files, checked as one (their common headers parsed and
+# matched once, not once per file; the findings in each file are reported as in a header, and the
+# header filter takes the project's files). A batch that is not clean, for a finding or because its
+# files do not compile together (two files' helpers of one name), is checked file by file, whose
+# findings are the ones reported.
+tidy_batch() {  # BATCH_LIST LOG_DIRECTORY
+  local dir source jobs
+  read -r dir source <"$1"
+  jobs=$(tail -n +2 "$1")
+  if clang-tidy-19 --quiet -p "$dir" "$source" >"$1.log" 2>&1; then
+    while read -r _ _ _ key; do touch "$TIDY_CACHE/$key"; done <<<"$jobs"
+  else
+    grep -q 'error: .*\[clang-diagnostic-error\]' "$1.log" && touch "$2/apart.$(basename "$1")"
+    while read -r db file script key; do tidy_one "$db" "$file" "$script" "$key" "$2"; done <<<"$jobs"
+  fi
+}
+export -f key_of tidy_one tidy_batch
+xargs -r -n 3 -P "$(nproc)" bash -c 'key_of "$@"' _ <"$work/jobs" >"$work/pending"
+mkdir "$work/logs" "$work/batches"
+trap 'rm -rf "$work"; find src tests bench tools fuzz -name ".tidy-batch-$$-*.cpp" -delete 2>/dev/null || true' EXIT
+# Files of one database, tree (tests/ has checks of its own) and compile flags, in batches of up to
+# KELVARO_TIDY_BATCH (8); the batch's source sits in the first file's folder, so that clang-tidy
+# reads that folder's configuration.
+python3 - "$work" "${KELVARO_TIDY_BATCH:-8}" "$$" <<'EOF'
+import json, os, sys
+work, size, pid = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+groups = {}
+for line in open(os.path.join(work, "pending")):
+    db, file, script, key = line.split()
+    entry = json.load(open(script + ".json"))
+    flags = [a for a in entry["arguments"] if os.path.normpath(os.path.join(entry["directory"], a)) != entry["file"]]
+    tree = "tests" if file.startswith("tests/") else "other"
+    groups.setdefault((db, tree, json.dumps(flags)), []).append((file, line.strip(), entry, flags))
+n = 0
+for members in groups.values():
+    members.sort()
+    for i in range(0, len(members), size):
+        chunk = members[i:i + size]
+        n += 1
+        folder = os.path.join(work, "batches", str(n))
+        os.mkdir(folder)
+        source = os.path.join(os.path.dirname(os.path.abspath(chunk[0][0])), ".tidy-batch-%s-%d.cpp" % (pid, n))
+        with open(source, "w") as f:
+            f.write("// NOLINTBEGIN\n")
+            for _, _, entry, _ in chunk: f.write('#include "%s"\n' % entry["file"])
+            f.write("// NOLINTEND\n")
+        with open(os.path.join(folder, "compile_commands.json"), "w") as f:
+            json.dump([{"directory": chunk[0][2]["directory"], "file": source,
+                        "arguments": chunk[0][3] + ["-c", source]}], f)
+        with open(os.path.join(work, "batches", "%d.list" % n), "w") as f:
+            f.write("%s %s\n" % (folder, source))
+            for _, line, _, _ in chunk: f.write(line + "\n")
+EOF
+find "$work/batches" -name '*.list' | xargs -r -n 1 -P "$(nproc)" bash -c 'tidy_batch "$1" "$0"' "$work/logs"
 failed=0
 for log in "$work"/logs/*.failed; do
   [ -e "$log" ] || continue
@@ -112,6 +171,9 @@ for log in "$work"/logs/*.failed; do
   grep -v '^[0-9]* warnings\? \(and [0-9]* errors\? \)\?generated\.$' "$log" || true
 done
 
+batches=$(find "$work/batches" -name '*.list' | wc -l)
+apart=$(find "$work/logs" -name 'apart.*' | wc -l)
+((apart)) && echo "tidy.sh: $apart of $batches batches did not compile as one and were checked file by file"
 if ((failed)); then
   echo "tidy.sh: findings in $failed of $count files ($((SECONDS - started)) s)" >&2
   exit 1
