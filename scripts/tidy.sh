@@ -116,10 +116,10 @@ tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT KEY LOG_DIRECTORY
 # files do not compile together (two files' helpers of one name), is checked file by file, whose
 # findings are the ones reported.
 tidy_batch() {  # BATCH_LIST LOG_DIRECTORY
-  local dir source jobs
-  read -r dir source <"$1"
+  local dir source config jobs
+  read -r dir source config <"$1"
   jobs=$(tail -n +2 "$1")
-  if clang-tidy-19 --quiet -p "$dir" "$source" >"$1.log" 2>&1; then
+  if clang-tidy-19 --quiet --config-file="$config" -p "$dir" "$source" >"$1.log" 2>&1; then
     while read -r _ _ _ key; do touch "$TIDY_CACHE/$key"; done <<<"$jobs"
   else
     grep -q 'error: .*\[clang-diagnostic-error\]' "$1.log" && touch "$2/apart.$(basename "$1")"
@@ -129,13 +129,19 @@ tidy_batch() {  # BATCH_LIST LOG_DIRECTORY
 export -f key_of tidy_one tidy_batch
 xargs -r -n 3 -P "$(nproc)" bash -c 'key_of "$@"' _ <"$work/jobs" >"$work/pending"
 mkdir "$work/logs" "$work/batches"
-trap 'rm -rf "$work"; find src tests bench tools fuzz -name ".tidy-batch-$$-*.cpp" -delete 2>/dev/null || true' EXIT
 # Files of one database, tree (tests/ has checks of its own) and compile flags, in batches of up to
-# KELVARO_TIDY_BATCH (8); the batch's source sits in the first file's folder, so that clang-tidy
-# reads that folder's configuration.
-python3 - "$work" "${KELVARO_TIDY_BATCH:-8}" "$$" <<'EOF'
-import json, os, sys
-work, size, pid = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+# KELVARO_TIDY_BATCH (8). A batch's source lies outside the checkout (where no build globs it), so it
+# is checked with its files' configuration as clang-tidy resolves it for the first of them.
+python3 - "$work" "${KELVARO_TIDY_BATCH:-8}" <<'EOF'
+import json, os, subprocess, sys
+work, size = sys.argv[1], int(sys.argv[2])
+configs = {}
+def config_of(tree, file):
+    if tree not in configs:
+        configs[tree] = os.path.join(work, "batches", "config-%s.yaml" % tree)
+        dump = subprocess.run(["clang-tidy-19", "--dump-config", file], capture_output=True, text=True, check=True)
+        with open(configs[tree], "w") as f: f.write(dump.stdout)
+    return configs[tree]
 groups = {}
 for line in open(os.path.join(work, "pending")):
     db, file, script, key = line.split()
@@ -144,14 +150,14 @@ for line in open(os.path.join(work, "pending")):
     tree = "tests" if file.startswith("tests/") else "other"
     groups.setdefault((db, tree, json.dumps(flags)), []).append((file, line.strip(), entry, flags))
 n = 0
-for members in groups.values():
+for (_, tree, _), members in groups.items():
     members.sort()
     for i in range(0, len(members), size):
         chunk = members[i:i + size]
         n += 1
         folder = os.path.join(work, "batches", str(n))
         os.mkdir(folder)
-        source = os.path.join(os.path.dirname(os.path.abspath(chunk[0][0])), ".tidy-batch-%s-%d.cpp" % (pid, n))
+        source = os.path.join(folder, "batch.cpp")
         with open(source, "w") as f:
             f.write("// NOLINTBEGIN\n")
             for _, _, entry, _ in chunk: f.write('#include "%s"\n' % entry["file"])
@@ -160,7 +166,7 @@ for members in groups.values():
             json.dump([{"directory": chunk[0][2]["directory"], "file": source,
                         "arguments": chunk[0][3] + ["-c", source]}], f)
         with open(os.path.join(work, "batches", "%d.list" % n), "w") as f:
-            f.write("%s %s\n" % (folder, source))
+            f.write("%s %s %s\n" % (folder, source, config_of(tree, chunk[0][0])))
             for _, line, _, _ in chunk: f.write(line + "\n")
 EOF
 find "$work/batches" -name '*.list' | xargs -r -n 1 -P "$(nproc)" bash -c 'tidy_batch "$1" "$0"' "$work/logs"
