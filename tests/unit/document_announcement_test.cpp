@@ -24,9 +24,9 @@ TEST(SourceAddress, TheUrlOnlyWhenItIsOfTheDocumentsOwnOrigin) {
     } cases[] = {
         {"http://localhost:9003", page, page},
         {"http://localhost:9003", "http://localhost:9003", "http://localhost:9003"},
-        {"null", page, "null"},                                       // sandboxed
-        {"http://localhost:900", page, "http://localhost:900"},       // a prefix of the URL's origin
-        {"http://evil.example", page, "http://evil.example"},         // another origin than the URL's
+        {"null", page, "null"},                                  // sandboxed
+        {"http://localhost:900", page, "http://localhost:900"},  // a prefix of the URL's origin
+        {"http://evil.example", page, "http://evil.example"},    // another origin than the URL's
         {"http://localhost:9003", "http://localhost:9003.evil.example/", "http://localhost:9003"},
     };
     for (const auto& c : cases) EXPECT_EQ(source_address(c.origin, c.url), c.known_as) << c.origin << " " << c.url;
