@@ -79,6 +79,10 @@ public:
     virtual std::expected<void, std::string> focus() = 0;
     virtual std::string title() const = 0;
     virtual bool is_minimized() const = 0;
+    // Restores a minimised window to its former size and place, where the OS may bring it to the
+    // front as well; nothing for one that is not minimised. The window may report itself minimised
+    // until the OS has done it.
+    virtual std::expected<void, std::string> unminimize() = 0;
     // Maximises a window that is not maximised and restores one that is.
     virtual std::expected<void, std::string> toggle_maximize() = 0;
     // The window's geometry, scale, theme and state flags as the OS reports them now; fails once the

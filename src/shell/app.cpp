@@ -67,6 +67,9 @@ void IntegrationContext::add_page_script(std::string script) { app_.bridge().add
 bridge::Events& IntegrationContext::events() { return app_.bridge().events(); }
 platform::Platform& IntegrationContext::platform() { return app_.platform(); }
 support::TaskRunner& IntegrationContext::workers() { return app_.bridge().workers(); }
+void IntegrationContext::on_document_ended(std::function<void(const std::string&, bool)> handler) {
+    app_.bridge().add_document_ended_handler(std::move(handler));
+}
 
 std::expected<void, std::string> App::initialize_integrations() {
     for (auto& integration : integrations_) {

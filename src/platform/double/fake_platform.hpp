@@ -31,6 +31,7 @@ public:
         expect_main_thread();
         return minimized;
     }
+    std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> toggle_maximize() override {
         expect_main_thread();
         maximized = !maximized;
