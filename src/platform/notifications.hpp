@@ -70,7 +70,7 @@ public:
     // Where the events of notifications shown with a key go (none: nowhere). The handler runs on
     // any thread, one event at a time, and must not call back into this object; a backend that
     // learns nothing of its notifications never calls it. From stop() on, it is not called.
-    virtual void set_event_handler(NotificationEventHandler handler) { (void)handler; }
+    virtual void set_event_handler(NotificationEventHandler handler) = 0;
 };
 
 }  // namespace kelvaro::platform

@@ -4,6 +4,7 @@
 //
 // Threads: every member is main-thread only unless its comment says otherwise. `post` is the one
 // way from another thread to the main thread.
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -113,6 +114,12 @@ public:
     // Any thread: runs `task` on the main thread, in posting order. Tasks posted after the loop
     // ended are dropped.
     virtual void post(Task task) = 0;
+    // Any thread: runs `task` on the main thread once `delay` has passed; dropped when the loop has
+    // ended by then.
+    virtual void post_after(std::chrono::milliseconds delay, Task task) = 0;
+    // `on_available` runs on the main thread each time the system reports the network available
+    // again; empty: nothing runs. A backend that cannot tell never runs it.
+    virtual void watch_network(Task on_available) = 0;
     // Any thread: whether `run` is executing.
     virtual bool is_running() const = 0;
 

@@ -6,6 +6,7 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/fixed_names.hpp"
+#include "shell/offline_pages.hpp"
 #include "webview/environment.hpp"
 
 namespace kelvaro::shell {
@@ -117,6 +118,7 @@ int App::run(std::function<void(RunEvent)> on_event) {
 
 void App::on_ready() {
     if (on_event_) on_event_(RunEvent::Ready);
+    install_offline_pages(*this);
     for (const auto& entry : manifest_.windows) {
         if (!entry.create) continue;
         if (auto w = create_window(entry); !w) return fail_setup(w.error());

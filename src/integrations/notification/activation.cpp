@@ -22,9 +22,8 @@ void Activations::forget_webview(std::string_view webview) {
     std::erase_if(pending_, [&](const auto& entry) { return entry.second.webview == webview; });
 }
 
-std::variant<Activations::BringForward, Activations::Tell> Activations::click(std::uint64_t key,
-                                                                             Clock::time_point now,
-                                                                             std::string token) {
+std::variant<Activations::BringForward, Activations::Tell> Activations::click(std::uint64_t key, Clock::time_point now,
+                                                                              std::string token) {
     std::lock_guard lock(mutex_);
     auto it = owners_.find(key);
     if (it == owners_.end()) return BringForward{};

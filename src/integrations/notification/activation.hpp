@@ -29,9 +29,9 @@ class Activations {
 public:
     using Clock = std::chrono::steady_clock;
     struct Limits {
-        std::size_t capacity = 128;            // owned notifications kept; the oldest goes first
-        std::chrono::seconds click_life{10};   // how long a click's token is good
-        std::size_t pending_clicks = 16;       // tokens out at a time; the oldest goes first
+        std::size_t capacity = 128;           // owned notifications kept; the oldest goes first
+        std::chrono::seconds click_life{10};  // how long a click's token is good
+        std::size_t pending_clicks = 16;      // tokens out at a time; the oldest goes first
     };
     struct Owner {
         std::string webview;
@@ -70,8 +70,8 @@ private:
     const Limits limits_;
     std::mutex mutex_;
     std::uint64_t next_key_ = 1;
-    std::map<std::uint64_t, Owner> owners_;        // by key; keys grow, so the oldest first
-    std::map<std::string, Pending> pending_;       // by token
+    std::map<std::uint64_t, Owner> owners_;   // by key; keys grow, so the oldest first
+    std::map<std::string, Pending> pending_;  // by token
 };
 
 }  // namespace kelvaro::integrations::notification

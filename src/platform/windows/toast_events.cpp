@@ -23,8 +23,8 @@ struct ToastHandler {
 
     static HRESULT STDMETHODCALLTYPE query(void* object, const GUID& iid, void** out) {
         if (!out) return E_POINTER;
-        const GUID& own =
-            self(object)->kind == NotificationEventKind::Clicked ? iid_toast_activated_handler : iid_toast_dismissed_handler;
+        const GUID& own = self(object)->kind == NotificationEventKind::Clicked ? iid_toast_activated_handler
+                                                                               : iid_toast_dismissed_handler;
         if (IsEqualGUID(iid, own) || IsEqualGUID(iid, iid_unknown) || IsEqualGUID(iid, iid_agile_object)) {
             add_ref(object);
             *out = object;
