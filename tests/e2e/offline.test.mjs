@@ -19,10 +19,17 @@ after(async () => { await desktop?.stop(); });
 const instruments = { KELVARO_TEST_INSTRUMENTS: '1' };
 const probe = (m) => typeof m.message === 'string' && m.message.startsWith('offline-probe') && m;
 
-// Where a screenshot of the screen goes, when SCREENSHOTS names a folder.
+// A screenshot of the screen once the main window shows more than a blank page, when SCREENSHOTS
+// names a folder for it.
 async function screenshot(name) {
   if (!process.env.SCREENSHOTS) return;
-  await desktop.run('import', ['-window', 'root', path.join(process.env.SCREENSHOTS, name)]);
+  const file = path.join(process.env.SCREENSHOTS, name);
+  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  await waitFor('the page painted', async () => {
+    await desktop.run('import', ['-window', id, file]);
+    return Number(await desktop.run('convert', [file, '-format', '%k', 'info:'])) > 16;
+  });
+  await desktop.run('import', ['-window', 'root', file]);
 }
 
 test('with the page\'s server down the program\'s page shows, refuses the bridge and gives way to the page', async (t) => {
