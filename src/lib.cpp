@@ -7,6 +7,7 @@
 #include "integrations/deep_link/deep_link.hpp"
 #include "integrations/global_shortcut/global_shortcut.hpp"
 #include "integrations/notification/notification.hpp"
+#include "main_window.hpp"
 #include "shell/builder.hpp"
 #include "support/sized_thread.hpp"
 #include "test_hooks.hpp"
@@ -27,7 +28,7 @@ int run_with(platform::Platform& platform, std::vector<std::string> arguments) {
     auto builder = shell::Builder::create(platform);
     if (!builder) return fatal("failed to run the application: " + builder.error());
     builder->plugin(std::make_unique<integrations::global_shortcut::GlobalShortcut>())
-        .plugin(std::make_unique<integrations::notification::Notification>())
+        .plugin(std::make_unique<integrations::notification::Notification>(bring_main_window_forward))
         .plugin(std::make_unique<integrations::deep_link::DeepLink>())
         .setup([](shell::App& app) { return setup_tray(app); })
         .arguments(std::move(arguments));

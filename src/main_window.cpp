@@ -22,4 +22,13 @@ void show_main_window(shell::AppHandle app) {
     (void)w->native->focus();
 }
 
+void bring_main_window_forward(shell::AppHandle app) {
+    auto* w = find_main_window(app.app());
+    if (!w) return;
+    (void)w->native->show();
+    if (w->native->is_minimized()) (void)w->native->unminimize();
+    // Where restoring is left to the OS, the window is brought forward with it.
+    if (!w->native->is_minimized()) (void)w->native->focus();
+}
+
 }  // namespace kelvaro

@@ -14,4 +14,8 @@ shell::Window* find_main_window(shell::App& app);
 // stays minimised. Does nothing when there is no main window. Main thread.
 void show_main_window(shell::AppHandle app);
 
+// Shows the main window, restores it when minimised and gives it the input focus: what a person's
+// click on one of the program's notifications asks for. Results are ignored. Main thread.
+void bring_main_window_forward(shell::AppHandle app);
+
 }  // namespace kelvaro

@@ -30,6 +30,9 @@ void apply(manifest::AppManifest& manifest) {
     if (has_fault("window-icon")) manifest.default_window_icon = {nullptr, 0, 0};
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
+    // Another address for the windows' pages (a server of the test's own, a TLS one).
+    if (const char* url = std::getenv("KELVARO_TEST_PAGE_URL"))
+        for (auto& window : manifest.windows) window.url = url;
     manifest::grant_group(
         manifest.permissions, "kelvaro-test",
         {"echo", "async_echo", "sized", "stream", "need", "throw", "async_throw", "park", "cached", "deep_link"});
@@ -50,6 +53,7 @@ const char* event_name(platform::WebViewEventKind kind) {
         case platform::WebViewEventKind::PageLoadStarted: return "load-started";
         case platform::WebViewEventKind::PageLoadFinished: return "load-finished";
         case platform::WebViewEventKind::DocumentEnded: return "document-ended";
+        case platform::WebViewEventKind::PageLoadFailed: return "load-failed";
         case platform::WebViewEventKind::CloseRequestedByScript: return "close-by-script";
         case platform::WebViewEventKind::DragEnter: return "drag-enter";
         case platform::WebViewEventKind::DragOver: return "drag-over";
@@ -151,6 +155,14 @@ void install_instruments(shell::App& app) {
     // Lets test pages post calls of their own through the message channel, and forge wrong keys.
     app.add_init_script("window.__kelvaroTestInvokeKey = " + nlohmann::json(app.invoke_key()).dump() + ";");
     if (has_fault("ipc-scheme-down")) app.add_init_script("window.__kelvaroTestSchemeDown = true;");
+    // In the program's page for an unreachable one: what a bridge call from it gets, told through the
+    // message channel (printed below).
+    app.add_init_script(R"(if (location.href === 'about:blank') addEventListener('DOMContentLoaded', function () {
+  if (!document.getElementById('retry')) return;
+  window.__SASH_BRIDGE__.invoke('plugin:window|title').then(
+    function (v) { ipc.postMessage('offline-probe granted ' + JSON.stringify(v)); },
+    function (e) { ipc.postMessage('offline-probe refused ' + String(e)); });
+});)");
     app.register_scheme("echo",
                         [](const std::string& label, platform::HttpRequest request, platform::Responder respond) {
                             std::thread([label, request = std::move(request), respond = std::move(respond)] {

@@ -3,7 +3,9 @@
 // the notification code what it needs to know of the running program and system.
 // Every member is safe from any thread. `show` may block its caller, but never beyond the backend's
 // own time limit (a few seconds); from `stop` on, at once where the backend can end its calls.
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +36,23 @@ struct NotificationRecord {
     std::optional<std::string> sound_name;  // as the page named it
     NotificationSound sound;
     bool long_duration = false;
+    // The host's number for this notification, told back with what the person does with it; 0: none.
+    std::uint64_t key = 0;
     friend bool operator==(const NotificationRecord&, const NotificationRecord&) = default;
 };
+
+// What a person did with a notification on screen.
+enum class NotificationEventKind {
+    Clicked,  // its body: the desktop's default action
+    Closed,   // dismissed, or gone from the screen for another reason
+};
+
+struct NotificationEvent {
+    std::uint64_t key = 0;  // the record's
+    NotificationEventKind kind = NotificationEventKind::Closed;
+};
+
+using NotificationEventHandler = std::function<void(const NotificationEvent&)>;
 
 class Notifications {
 public:
@@ -50,6 +67,10 @@ public:
     // The program is ending: a show in progress ends as soon as the backend can end it, and later
     // ones fail at once. For a backend whose calls cannot be interrupted, nothing.
     virtual void stop() {}
+    // Where the events of notifications shown with a key go (none: nowhere). The handler runs on
+    // any thread, one event at a time, and must not call back into this object; a backend that
+    // learns nothing of its notifications never calls it. From stop() on, it is not called.
+    virtual void set_event_handler(NotificationEventHandler handler) = 0;
 };
 
 }  // namespace kelvaro::platform

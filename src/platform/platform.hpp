@@ -4,6 +4,7 @@
 //
 // Threads: every member is main-thread only unless its comment says otherwise. `post` is the one
 // way from another thread to the main thread.
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -79,6 +80,10 @@ public:
     virtual std::expected<void, std::string> focus() = 0;
     virtual std::string title() const = 0;
     virtual bool is_minimized() const = 0;
+    // Restores a minimised window to its former size and place, where the OS may bring it to the
+    // front as well; nothing for one that is not minimised. The window may report itself minimised
+    // until the OS has done it.
+    virtual std::expected<void, std::string> unminimize() = 0;
     // Maximises a window that is not maximised and restores one that is.
     virtual std::expected<void, std::string> toggle_maximize() = 0;
     // The window's geometry, scale, theme and state flags as the OS reports them now; fails once the
@@ -109,6 +114,12 @@ public:
     // Any thread: runs `task` on the main thread, in posting order. Tasks posted after the loop
     // ended are dropped.
     virtual void post(Task task) = 0;
+    // Any thread: runs `task` on the main thread once `delay` has passed; dropped when the loop has
+    // ended by then.
+    virtual void post_after(std::chrono::milliseconds delay, Task task) = 0;
+    // `on_available` runs on the main thread each time the system reports the network available
+    // again; empty: nothing runs. A backend that cannot tell never runs it.
+    virtual void watch_network(Task on_available) = 0;
     // Any thread: whether `run` is executing.
     virtual bool is_running() const = 0;
 

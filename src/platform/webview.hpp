@@ -43,6 +43,10 @@ enum class WebViewEventKind {
     // The top document is gone: a new one has taken its place (a reload or a navigation, not one
     // within the same document), or the engine's process that held it ended.
     DocumentEnded,
+    // The top document could not be loaded from `url` at the network level (no network, a name not
+    // found, a connection refused, reset or timed out, a TLS failure). A page the server answered
+    // with, whatever its status, is no failure; nor is a load the page or the person stopped.
+    PageLoadFailed,
     CloseRequestedByScript,  // the page called window.close(); the view is already gone
     DragEnter,
     DragOver,
@@ -103,6 +107,11 @@ public:
     // Queues `script` for the top document; the result is not awaited. Scripts run in queue order.
     virtual void evaluate_script(const std::string& script) = 0;
     virtual std::string url() const = 0;
+    // Loads `url` in the top document, as a navigation.
+    virtual void load_url(const std::string& url) = 0;
+    // Shows `html` as the top document at about:blank, an address of no origin of the service's: the
+    // injected scripts run in it as in any document, and the bridge grants it nothing.
+    virtual void show_builtin_page(const std::string& html) = 0;
     // Whether the page is still shown (window.close() removes it).
     virtual bool is_alive() const = 0;
     // Where the view sits in its window's client area, and its size, in physical pixels; fails once

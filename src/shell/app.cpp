@@ -6,6 +6,7 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/fixed_names.hpp"
+#include "shell/offline_pages.hpp"
 #include "webview/environment.hpp"
 
 namespace kelvaro::shell {
@@ -67,6 +68,9 @@ void IntegrationContext::add_page_script(std::string script) { app_.bridge().add
 bridge::Events& IntegrationContext::events() { return app_.bridge().events(); }
 platform::Platform& IntegrationContext::platform() { return app_.platform(); }
 support::TaskRunner& IntegrationContext::workers() { return app_.bridge().workers(); }
+void IntegrationContext::on_document_ended(std::function<void(const std::string&, bool)> handler) {
+    app_.bridge().add_document_ended_handler(std::move(handler));
+}
 
 std::expected<void, std::string> App::initialize_integrations() {
     for (auto& integration : integrations_) {
@@ -114,6 +118,7 @@ int App::run(std::function<void(RunEvent)> on_event) {
 
 void App::on_ready() {
     if (on_event_) on_event_(RunEvent::Ready);
+    install_offline_pages(*this);
     for (const auto& entry : manifest_.windows) {
         if (!entry.create) continue;
         if (auto w = create_window(entry); !w) return fail_setup(w.error());

@@ -3,6 +3,7 @@
 // registered on the builder and initialised while the application is built, through the context
 // it is handed then.
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ public:
     [[nodiscard]] platform::Platform& platform();
     // Any thread: the asynchronous task runner's workers.
     [[nodiscard]] support::TaskRunner& workers();
+    // `handler` runs on the main thread when the top document of a web view ends (a reload, a
+    // navigation, its engine's process ended) or the web view goes (`webview_gone`).
+    void on_document_ended(std::function<void(const std::string& webview, bool webview_gone)> handler);
+    // The application, for what runs on the main thread while it runs.
+    [[nodiscard]] App& app() { return app_; }
 
 private:
     App& app_;

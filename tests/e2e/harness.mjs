@@ -220,7 +220,7 @@ export class Desktop {
   // parsed, in order); it goes when the test `t` ends. `args`: ['--hung'] for one that never answers.
   async notificationRecorder(t, args = []) {
     const recorder = spawn('/usr/bin/python3', [path.join(here, 'notification_server.py'), ...args],
-      { env: { ...process.env, ...this.env }, stdio: ['ignore', 'pipe', 'inherit'] });
+      { env: { ...process.env, ...this.env }, stdio: ['pipe', 'pipe', 'inherit'] });
     const exited = new Promise((resolve) => recorder.once('exit', resolve));
     t.after(async () => {
       if (recorder.exitCode === null && recorder.signalCode === null) recorder.kill('SIGTERM');
@@ -229,7 +229,17 @@ export class Desktop {
     let out = '';
     recorder.stdout.on('data', (d) => { out += d; });
     await waitFor('the notification recorder', () => out.startsWith('ready\n'));
-    return { get shown() { return out.split('\n').slice(1).filter(Boolean).map((l) => JSON.parse(l)); } };
+    const lines = () => out.split('\n').slice(1).filter(Boolean);
+    return {
+      get shown() { return lines().filter((l) => l !== 'done').map((l) => JSON.parse(l)); },
+      // With --actions: a person's act at the server ("invoke <id> default", "close <id> 2"); answers
+      // once the server has sent its signal.
+      async act(line) {
+        const done = lines().filter((l) => l === 'done').length;
+        recorder.stdin.write(line + '\n');
+        await waitFor(`the notification server to do "${line}"`, () => lines().filter((l) => l === 'done').length > done);
+      },
+    };
   }
 
   // Makes a stand-in default browser for web links that only records what it is asked to open;

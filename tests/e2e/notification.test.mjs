@@ -47,7 +47,8 @@ test('the page\'s notifications reach the notification server', async (t) => {
 
   const shown = await waitFor('six notifications', () => recorder.shown.length >= 6 && recorder.shown);
   const by = (summary) => shown.find((n) => n.summary === summary);
-  assert.deepEqual(by('Xin chào'), {
+  const { id: _, ...hello } = by('Xin chào');
+  assert.deepEqual(hello, {
     app_name: 'Kelvaro', replaces_id: 0, app_icon: '', summary: 'Xin chào', body: 'Bài 5', actions: [],
     hints: { 'desktop-entry': 'app.kelvaro.desktop', 'suppress-sound': true }, expire_timeout: 7000,
   });
@@ -60,6 +61,64 @@ test('the page\'s notifications reach the notification server', async (t) => {
   // Nothing more arrives: the refused calls showed nothing.
   await new Promise((r) => setTimeout(r, 300));
   assert.equal(recorder.shown.length, 6);
+});
+
+// The page's notifications: one that lets its click bring the window forward, one that prevents it,
+// and one without listeners; each reports what it hears.
+const clickPage = `<!doctype html><meta charset="utf-8"><title>clicks</title><script>
+  const report = (what) => fetch('/report', { method: 'POST', body: JSON.stringify(what) });
+  const open = new Notification('Mở', { body: 'bài mới' });
+  open.onclick = function (e) { report({ click: 'open', self: this === open, cancelable: e.cancelable }); };
+  open.addEventListener('close', () => report({ close: 'open' }));
+  const kept = new Notification('Giữ');
+  kept.addEventListener('click', (e) => { e.preventDefault(); report({ click: 'kept' }); });
+  new Notification('Im lặng');
+  report({ ready: Object.keys(open), isTarget: open instanceof EventTarget, onclick: typeof open.onclick });
+</script>`;
+
+test('a click on a notification brings the window forward and reaches the page that made it', async (t) => {
+  const recorder = await startRecorder(t, ['--actions']);
+  server.clearReports();
+  server.setPage('/chat', clickPage);
+  t.after(() => server.setPage('/chat', page));
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+  assert.deepEqual(await server.nextReport(60000), { ready: [], isTarget: true, onclick: 'function' });
+  const shown = await waitFor('three notifications', () => recorder.shown.length >= 3 && recorder.shown);
+  const id = (summary) => shown.find((n) => n.summary === summary).id;
+  // The server has actions: the body's default action is asked for.
+  assert.deepEqual(shown.find((n) => n.summary === 'Mở').actions, ['default', 'Mở']);
+  const win = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  const minimised = async () => (await desktop.prop(win, '_NET_WM_STATE')).includes('_NET_WM_STATE_HIDDEN');
+  const minimise = async () => {
+    await desktop.run('xdotool', ['windowminimize', win]);
+    await waitFor('the main window minimised', minimised);
+  };
+
+  // Heard and let through: the window comes forward, restored and focused.
+  await minimise();
+  await recorder.act(`invoke ${id('Mở')} default`);
+  assert.deepEqual(await server.nextReport(20000), { click: 'open', self: true, cancelable: true });
+  await desktop.waitFocus(win, 'the main window focused after the click');
+  assert.equal(await minimised(), false);
+
+  // Prevented: the page hears it, the window stays where it is.
+  await minimise();
+  await recorder.act(`invoke ${id('Giữ')} default`);
+  assert.deepEqual(await server.nextReport(20000), { click: 'kept' });
+  // Another action than the default one is no click; the dismissal reaches the page as close.
+  await recorder.act(`invoke ${id('Mở')} other`);
+  await recorder.act(`close ${id('Mở')} 2`);
+  assert.deepEqual(await server.nextReport(20000), { close: 'open' });
+  assert.equal(await minimised(), true);
+
+  // Nobody listens: the window comes forward at once.
+  await recorder.act(`invoke ${id('Im lặng')} default`);
+  await desktop.waitFocus(win, 'the main window focused after a click on a notification nobody listens to');
+  assert.equal(await minimised(), false);
+
+  await desktop.close(win);
+  assert.equal((await program.waitExit()).code, 0);
 });
 
 test('notify answers null with no notification server on the bus', async (t) => {

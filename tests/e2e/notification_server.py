@@ -2,6 +2,8 @@
 # A notification server for the end-to-end tests: owns org.freedesktop.Notifications on the session
 # bus (DBUS_SESSION_BUS_ADDRESS), prints "ready" once it does, then one JSON line per Notify call.
 # With --hung it answers no call at all, as a server that hangs does (the calls stay open).
+# With --actions it has the actions capability, and takes lines on its standard input, as a person's
+# acts: "invoke <id> <action>" emits ActionInvoked, "close <id> <reason>" emits NotificationClosed.
 import json
 import sys
 
@@ -22,6 +24,8 @@ INTERFACE = '''<node><interface name="org.freedesktop.Notifications">
 
 shown = 0
 hung = '--hung' in sys.argv[1:]
+with_actions = '--actions' in sys.argv[1:]
+bus = None
 unanswered = []  # kept, so that nothing ever answers them
 
 
@@ -34,24 +38,44 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
     if method == 'Notify':
         app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout = parameters.unpack()
         shown += 1
-        print(json.dumps({'app_name': app_name, 'replaces_id': replaces_id, 'app_icon': app_icon, 'summary': summary,
+        print(json.dumps({'id': shown, 'app_name': app_name, 'replaces_id': replaces_id, 'app_icon': app_icon, 'summary': summary,
                           'body': body, 'actions': actions, 'hints': hints, 'expire_timeout': expire_timeout},
                          ensure_ascii=False), flush=True)
         if not hung:
             invocation.return_value(GLib.Variant('(u)', (shown,)))
     elif method == 'GetCapabilities':
-        invocation.return_value(GLib.Variant('(as)', (['body', 'body-markup', 'sound'],)))
+        invocation.return_value(GLib.Variant('(as)', (['body', 'body-markup', 'sound'] + (['actions'] if with_actions else []),)))
     elif method == 'GetServerInformation':
         invocation.return_value(GLib.Variant('(ssss)', ('recorder', 'kelvaro-tests', '1', '1.2')))
     else:
         invocation.return_value(None)
 
 
+def on_line(channel, condition):
+    line = sys.stdin.readline()
+    if not line:
+        return False
+    words = line.split()
+    if words[0] == 'invoke':
+        bus.emit_signal(None, '/org/freedesktop/Notifications', 'org.freedesktop.Notifications', 'ActionInvoked',
+                        GLib.Variant('(us)', (int(words[1]), words[2])))
+    elif words[0] == 'close':
+        bus.emit_signal(None, '/org/freedesktop/Notifications', 'org.freedesktop.Notifications', 'NotificationClosed',
+                        GLib.Variant('(uu)', (int(words[1]), int(words[2]))))
+    bus.flush_sync(None)
+    print('done', flush=True)
+    return True
+
+
 def on_bus(connection, name):
+    global bus
+    bus = connection
     node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
     connection.register_object('/org/freedesktop/Notifications', node.interfaces[0], on_call, None, None)
 
 
+if with_actions:
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_line)
 loop = GLib.MainLoop()
 Gio.bus_own_name(Gio.BusType.SESSION, 'org.freedesktop.Notifications', Gio.BusNameOwnerFlags.NONE, on_bus,
                  lambda connection, name: print('ready', flush=True),

@@ -77,7 +77,7 @@ TEST(PermissionVocabulary, GroupsCarryAnAllowAndADenyPermissionPerCommand) {
         {"core", 0, 9},          {"core:app", 14, 7},      {"core:event", 4, 4},     {"core:image", 5, 5},
         {"core:menu", 22, 22},   {"core:path", 8, 8},      {"core:resources", 1, 1}, {"core:tray", 11, 11},
         {"core:webview", 18, 4}, {"core:window", 76, 26},  {"deep-link", 4, 1},      {"global-shortcut", 5, 0},
-        {"log", 1, 1},           {"notification", 16, 16}, {"updater", 4, 4},
+        {"log", 1, 1},           {"notification", 17, 17}, {"updater", 4, 4},
     };
     const auto data = manifest::build_permission_data();
     ASSERT_EQ(data.groups.size(), std::size(expected));
@@ -125,7 +125,7 @@ TEST(PermissionResolution, ProgramTableEqualsTheFixtureRowByRow) {
     const auto table = program_table();
     const auto rows = render(table.allowed);
     const auto fixture = read_fixture("permission_table.txt");
-    ASSERT_EQ(fixture.size(), 108u);
+    ASSERT_EQ(fixture.size(), 109u);
     ASSERT_EQ(rows.size(), fixture.size());
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], fixture[i]) << "row " << i;
 
@@ -142,7 +142,7 @@ TEST(PermissionResolution, ProgramTableEqualsTheFixtureRowByRow) {
                                                      {"global-shortcut", 3},
                                                      {"image", 5},
                                                      {"menu", 22},
-                                                     {"notification", 16},
+                                                     {"notification", 17},
                                                      {"path", 8},
                                                      {"resources", 1},
                                                      {"tray", 11},

@@ -19,7 +19,9 @@
 #include "lib.hpp"
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
+#include "platform/windows/toast_events.hpp"
 #include "platform/windows/windows_platform.hpp"
+#include "platform/windows/winrt_toast_abi.hpp"
 
 using namespace kelvaro;
 using namespace kelvaro::platform;
@@ -88,6 +90,8 @@ public:
         changed.notify_all();
     }
     std::string url() const override { return options.url; }
+    void load_url(const std::string&) override {}
+    void show_builtin_page(const std::string&) override {}
     bool is_alive() const override { return true; }
     std::expected<Bounds, std::string> bounds() const override { return Bounds{{0, 0}, {1280, 860}}; }
 
@@ -104,6 +108,8 @@ public:
     void run(Task on_ready) override { real.run(std::move(on_ready)); }
     void quit() override { real.quit(); }
     void post(Task task) override { real.post(std::move(task)); }
+    void post_after(std::chrono::milliseconds delay, Task task) override { real.post_after(delay, std::move(task)); }
+    void watch_network(Task on_available) override { real.watch_network(std::move(on_available)); }
     bool is_running() const override { return real.is_running(); }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override {
@@ -341,6 +347,46 @@ TEST(Toasts, FailOnAThreadWithoutApartmentForTheMissingClassesOnly) {
     ASSERT_FALSE(shown);
     EXPECT_EQ(shown.error().find("0x800401F0"), std::string::npos) << shown.error();  // CO_E_NOTINITIALIZED
     EXPECT_NE(shown.error().find("activating the XML document failed"), std::string::npos) << shown.error();
+}
+
+// The delegates a toast is given for its Activated and Dismissed events, called as the system calls
+// them: each answers for its own delegate interface (and IUnknown, IAgileObject) only, tells its key
+// and kind from any thread, and is freed with its last reference; a stopped sink tells nothing.
+TEST(Toasts, DelegatesTellTheirToastsEvents) {
+    using namespace windows_backend::winrt_abi;
+    struct Case {
+        NotificationEventKind kind;
+        GUID own, other;
+    };
+    const Case cases[] = {
+        {NotificationEventKind::Clicked, iid_toast_activated_handler, iid_toast_dismissed_handler},
+        {NotificationEventKind::Closed, iid_toast_dismissed_handler, iid_toast_activated_handler},
+    };
+    for (const auto& c : cases) {
+        auto sink = std::make_shared<windows_backend::ToastEventSink>();
+        std::vector<std::pair<std::uint64_t, NotificationEventKind>> told;
+        std::mutex mutex;
+        sink->set([&](const NotificationEvent& e) {
+            std::lock_guard lock(mutex);
+            told.emplace_back(e.key, e.kind);
+        });
+        void* handler = windows_backend::make_toast_handler(c.kind, 42, sink);
+        ASSERT_NE(handler, nullptr);
+        const auto& slots = *static_cast<Object<ToastHandlerSlots>*>(handler)->vtbl;
+        void* same = nullptr;
+        for (const GUID& iid : {c.own, iid_unknown, iid_agile_object}) {
+            ASSERT_EQ(slots.unknown.QueryInterface(handler, iid, &same), S_OK);
+            EXPECT_EQ(same, handler);
+            slots.unknown.Release(handler);
+        }
+        EXPECT_EQ(slots.unknown.QueryInterface(handler, c.other, &same), E_NOINTERFACE);
+        EXPECT_EQ(same, nullptr);
+        std::thread([&] { EXPECT_EQ(slots.Invoke(handler, nullptr, nullptr), S_OK); }).join();
+        sink->set({});
+        EXPECT_EQ(slots.Invoke(handler, nullptr, nullptr), S_OK);
+        EXPECT_EQ(told, (std::vector<std::pair<std::uint64_t, NotificationEventKind>>{{42, c.kind}}));
+        EXPECT_EQ(slots.unknown.Release(handler), 0U);
+    }
 }
 
 TEST(Program, SchemeRegistrationWritesAndReadsTheClassKeys) {

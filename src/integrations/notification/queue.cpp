@@ -8,6 +8,17 @@
 
 namespace kelvaro::integrations::notification {
 
+namespace {
+
+// The same notification, whoever hears of it.
+bool same_notification(const platform::NotificationRecord& a, const platform::NotificationRecord& b) {
+    auto unkeyed = b;
+    unkeyed.key = a.key;
+    return a == unkeyed;
+}
+
+}  // namespace
+
 struct NotificationQueue::State {
     State(platform::Notifications& s, Limits l) : service(s), limits(l) {}
 
@@ -59,7 +70,7 @@ NotificationQueue::Pushed NotificationQueue::push(platform::NotificationRecord r
         std::lock_guard lock(state_->mutex);
         auto& waiting = state_->waiting;
         if (state_->stopping) return Pushed::Refused;
-        if (!waiting.empty() && waiting.back() == record) return Pushed::Coalesced;
+        if (!waiting.empty() && same_notification(waiting.back(), record)) return Pushed::Coalesced;
         if (waiting.size() >= state_->limits.capacity) {
             if (waiting.empty()) return Pushed::Refused;  // a queue of no places
             waiting.pop_front();

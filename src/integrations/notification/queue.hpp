@@ -5,7 +5,7 @@
 //
 // When notifications come faster than the server takes them:
 //  - at most `capacity` wait; one more pushes the oldest waiting one out (the newest news counts);
-//  - one equal to the newest waiting one (every field the same) is not queued
+//  - one equal to the newest waiting one (every field but the key the same) is not queued
 //    again: a burst of the same notification shows it once.
 // Stopping drops what waits, asks the service to end the show in progress, and waits for the thread
 // at most `stop_wait`; a thread the service still holds after that is left to end on its own, and

@@ -23,6 +23,7 @@ std::expected<void, std::string> FakeNotifications::show(const NotificationRecor
 void FakeNotifications::stop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+    handler_ = nullptr;
     changed_.notify_all();
 }
 
@@ -55,6 +56,22 @@ bool FakeNotifications::wait_ended(std::size_t count) const {
 bool FakeNotifications::stopped() const {
     std::lock_guard lock(mutex_);
     return stopped_;
+}
+
+void FakeNotifications::set_event_handler(NotificationEventHandler handler) {
+    std::lock_guard lock(mutex_);
+    if (!stopped_) handler_ = std::move(handler);
+}
+
+bool FakeNotifications::tell(const NotificationEvent& event) {
+    NotificationEventHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = handler_;
+    }
+    if (!handler) return false;
+    handler(event);
+    return true;
 }
 
 }  // namespace kelvaro::platform::testing

@@ -24,6 +24,9 @@ public:
     // wait, unless `ignore_stop`).
     std::expected<void, std::string> show(const NotificationRecord& record, std::string_view toast) override;
     void stop() override;
+    void set_event_handler(NotificationEventHandler handler) override;
+    // A person's act on a shown notification, as the desktop tells it: false when no handler is set.
+    bool tell(const NotificationEvent& event);
 
     // What was shown (also what was refused with `fail_show`), in order of the calls.
     std::vector<Shown> shown() const;
@@ -49,6 +52,7 @@ private:
     std::size_t ended_ = 0;
     bool held_ = false;
     bool stopped_ = false;
+    NotificationEventHandler handler_;
 };
 
 }  // namespace kelvaro::platform::testing

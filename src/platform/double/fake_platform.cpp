@@ -31,6 +31,13 @@ std::expected<void, std::string> FakeWindow::focus() {
     return {};
 }
 
+std::expected<void, std::string> FakeWindow::unminimize() {
+    expect_main_thread();
+    platform.log.push_back("unminimize " + options.title);
+    minimized = false;
+    return {};
+}
+
 void FakeWindow::destroy() {
     expect_main_thread();
     if (destroyed) return;

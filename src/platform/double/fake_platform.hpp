@@ -31,6 +31,7 @@ public:
         expect_main_thread();
         return minimized;
     }
+    std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> toggle_maximize() override {
         expect_main_thread();
         maximized = !maximized;
@@ -69,12 +70,16 @@ public:
         return options.url;
     }
     bool is_alive() const override { return alive; }
+    void load_url(const std::string& url) override { loads.push_back(url); }
+    void show_builtin_page(const std::string& html) override { builtin_pages.push_back(html); }
     std::expected<Bounds, std::string> bounds() const override;
     std::optional<std::chrono::steady_clock::time_point> last_input() const override { return input; }
 
     FakePlatform& platform;
     WebViewOptions options;
     std::vector<std::string> evaluated;
+    std::vector<std::string> loads;          // load_url's addresses, in order
+    std::vector<std::string> builtin_pages;  // show_builtin_page's pages, in order
     bool alive = true;
     Bounds area{{0, 0}, {1280, 860}};
     std::optional<std::chrono::steady_clock::time_point> input;  // the person's last click or key
@@ -86,6 +91,12 @@ public:
     void run(Task on_ready) override;
     void quit() override;
     void post(Task task) override;
+    // Kept for the test to run (`delayed`); the loop never runs them by itself.
+    void post_after(std::chrono::milliseconds delay, Task task) override {
+        std::lock_guard lock(mutex_);
+        delayed.emplace_back(delay, std::move(task));
+    }
+    void watch_network(Task on_available) override { network_back = std::move(on_available); }
     bool is_running() const override { return running; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
@@ -150,6 +161,8 @@ public:
     FakeHotKeys hot_keys;
     std::vector<Monitor> screens;
     Point cursor;
+    std::vector<std::pair<std::chrono::milliseconds, Task>> delayed;  // post_after's, in order (under mutex_)
+    Task network_back;                                                // watch_network's
     std::map<KnownFolder, std::string> folders;  // a folder not in the map is one the OS names none of
 
 private:

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,10 @@ namespace {
 // How long the server shows a notification.
 constexpr int expire_ms = 7000;
 constexpr std::string_view ending = "the program is ending";
+// Notifications remembered for their events: the newest ones; the oldest are forgotten first.
+constexpr std::size_t remembered = 256;
+constexpr const char* service_name = "org.freedesktop.Notifications";
+constexpr const char* service_path = "/org/freedesktop/Notifications";
 
 std::string take_error(GError* error) {
     std::string text = error && error->message ? error->message : "unknown failure";
@@ -58,6 +63,14 @@ struct DbusNotifications::Bus {
     bool given_up = false;           // it was cancelled by a caller that stopped waiting
     bool stopped = false;
     GCancellable* const stopping = g_cancellable_new();  // cancelled by stop(): ends the call in progress
+    unsigned generation = 0;                             // of the connection: one more for each connection made
+
+    // What the server tells of the notifications it showed, on the connection of `listening`.
+    std::mutex events_mutex;
+    NotificationEventHandler handler;
+    unsigned listening = 0;                 // the connection generation subscribed to; 0: none
+    std::optional<bool> has_actions;        // that connection's server: whether it has the actions capability
+    std::map<guint32, std::uint64_t> keys;  // the server's numbers of keyed notifications, to their keys
 
     Bus() = default;
     Bus(const Bus&) = delete;
@@ -86,6 +99,7 @@ struct DbusNotifications::Bus {
             std::lock_guard lock(bus->mutex);
             if (made && !bus->stopped && !bus->connection) {
                 bus->connection = made;
+                ++bus->generation;
                 made = nullptr;
             } else if (!made) {
                 bus->failure = take_error(error);
@@ -99,7 +113,8 @@ struct DbusNotifications::Bus {
     }
 
     // A connection reference for the caller to release, or why there is none within the time limit.
-    std::expected<GDBusConnection*, std::string> connect(const std::shared_ptr<Bus>& self) {
+    std::expected<GDBusConnection*, std::string> connect(const std::shared_ptr<Bus>& self,
+                                                         unsigned* made_as = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(set_up_limit_ms);
         std::unique_lock lock(mutex);
         for (bool waited = false;; waited = true) {
@@ -108,7 +123,10 @@ struct DbusNotifications::Bus {
                 g_object_unref(connection);
                 connection = nullptr;
             }
-            if (connection) return static_cast<GDBusConnection*>(g_object_ref(connection));
+            if (connection) {
+                if (made_as) *made_as = generation;
+                return static_cast<GDBusConnection*>(g_object_ref(connection));
+            }
             if (!setting_up) {
                 // The set-up waited for failed: its reason, unless another caller gave it up.
                 if (waited && !given_up) return std::unexpected(failure);
@@ -140,7 +158,84 @@ struct DbusNotifications::Bus {
         return {};
     }
 
+    // The main loop: a signal of the server's, through a subscription of `listening`.
+    static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                          GVariant* parameters, gpointer data) {
+        auto bus = static_cast<std::weak_ptr<Bus>*>(data)->lock();
+        if (!bus) return;
+        guint32 id = 0;
+        NotificationEventKind kind{};
+        if (g_str_equal(name, "ActionInvoked") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+            const gchar* action = nullptr;
+            g_variant_get(parameters, "(u&s)", &id, &action);
+            if (!g_str_equal(action, "default")) return;
+            kind = NotificationEventKind::Clicked;
+        } else if (g_str_equal(name, "NotificationClosed") &&
+                   g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+            guint32 reason = 0;
+            g_variant_get(parameters, "(uu)", &id, &reason);
+            kind = NotificationEventKind::Closed;
+        } else {
+            return;
+        }
+        NotificationEventHandler handler;
+        NotificationEvent event{0, kind};
+        {
+            std::lock_guard lock(bus->events_mutex);
+            auto it = bus->keys.find(id);
+            if (it == bus->keys.end() || !bus->handler) return;
+            event.key = it->second;
+            if (kind == NotificationEventKind::Closed) bus->keys.erase(it);
+            handler = bus->handler;
+        }
+        handler(event);
+    }
+
+    // Before a keyed notification: the server's signals on `connection` (generation `made_as`) come
+    // to the main loop, and whether the server takes actions is known. Whatever fails leaves the
+    // notification without events.
+    void listen(const std::shared_ptr<Bus>& self, GDBusConnection* connection, unsigned made_as) {
+        {
+            std::lock_guard lock(events_mutex);
+            if (listening == made_as) return;
+        }
+        // The subscriptions' callbacks run in the thread's default main context: the main loop's,
+        // since no thread of this object's pushes one of its own.
+        for (const char* member : {"ActionInvoked", "NotificationClosed"})
+            g_dbus_connection_signal_subscribe(connection, service_name, service_name, member, service_path, nullptr,
+                                               G_DBUS_SIGNAL_FLAGS_NONE, on_signal, new std::weak_ptr<Bus>(self),
+                                               [](gpointer data) { delete static_cast<std::weak_ptr<Bus>*>(data); });
+        bool actions = false;
+        GError* error = nullptr;
+        if (GVariant* reply = g_dbus_connection_call_sync(connection, service_name, service_path, service_name,
+                                                          "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                                                          G_DBUS_CALL_FLAGS_NONE, call_limit_ms, stopping, &error)) {
+            GVariantIter* names = nullptr;
+            g_variant_get(reply, "(as)", &names);
+            const gchar* name = nullptr;
+            while (g_variant_iter_loop(names, "&s", &name)) actions = actions || g_str_equal(name, "actions");
+            g_variant_iter_free(names);
+            g_variant_unref(reply);
+        } else {
+            g_error_free(error);
+        }
+        std::lock_guard lock(events_mutex);
+        listening = made_as;
+        has_actions = actions;
+        keys.clear();  // numbers of another connection's server
+    }
+
+    void remember(guint32 id, std::uint64_t key) {
+        std::lock_guard lock(events_mutex);
+        keys.insert_or_assign(id, key);
+        while (keys.size() > remembered) keys.erase(keys.begin());
+    }
+
     void stop() {
+        {
+            std::lock_guard lock(events_mutex);
+            handler = nullptr;
+        }
         {
             std::lock_guard lock(mutex);
             stopped = true;
@@ -158,6 +253,11 @@ DbusNotifications::~DbusNotifications() { stop(); }
 
 void DbusNotifications::stop() { bus_->stop(); }
 
+void DbusNotifications::set_event_handler(NotificationEventHandler handler) {
+    std::lock_guard lock(bus_->events_mutex);
+    if (!g_cancellable_is_cancelled(bus_->stopping)) bus_->handler = std::move(handler);
+}
+
 std::expected<std::string, std::string> DbusNotifications::executable_path() {
     auto path = program_path();
     if (!path)
@@ -167,8 +267,15 @@ std::expected<std::string, std::string> DbusNotifications::executable_path() {
 
 std::expected<void, std::string> DbusNotifications::show(const NotificationRecord& record, std::string_view) {
     if (g_cancellable_is_cancelled(bus_->stopping)) return std::unexpected(std::string(ending));
-    auto bus = bus_->connect(bus_);
+    unsigned made_as = 0;
+    auto bus = bus_->connect(bus_, &made_as);
     if (!bus) return std::unexpected(bus.error());
+    bool actions = false;
+    if (record.key) {
+        bus_->listen(bus_, *bus, made_as);
+        std::lock_guard lock(bus_->events_mutex);
+        actions = bus_->listening == made_as && bus_->has_actions.value_or(false);
+    }
 
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -183,17 +290,22 @@ std::expected<void, std::string> DbusNotifications::show(const NotificationRecor
     const std::string app = valid_utf8(record.application_name);
     const std::string summary = valid_utf8(record.title);
     const std::string body = escape_body_markup(valid_utf8(record.body));
+    // The default action is the notification's body: no button of its own.
+    const gchar* const default_action[] = {"default", "Mở", nullptr};
     const gchar* const no_actions[] = {nullptr};
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         *bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
         "Notify",
-        g_variant_new("(susss^asa{sv}i)", app.c_str(), guint32(0), "", summary.c_str(), body.c_str(), no_actions,
-                      &hints, record.long_duration ? 0 : expire_ms),
+        g_variant_new("(susss^asa{sv}i)", app.c_str(), guint32(0), "", summary.c_str(), body.c_str(),
+                      actions ? default_action : no_actions, &hints, record.long_duration ? 0 : expire_ms),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_limit_ms, bus_->stopping, &error);
     g_object_unref(*bus);
     if (!reply) return std::unexpected(take_error(error));
+    guint32 id = 0;
+    g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
+    if (record.key) bus_->remember(id, record.key);
     return {};
 }
 

@@ -25,9 +25,12 @@ public:
     // There is no toast layout to pick here (the toast text is not shown): the current one's.
     unsigned os_major_version() override { return 10; }
     // One Notify call: the title as summary, the body as body (escaped for the server's markup),
-    // the identity as desktop entry, the sound as hints; no icon, no actions, a short expiry.
+    // the identity as desktop entry, the sound as hints; no icon, a short expiry; for a keyed one, the
+    // default action (where the server has actions), and its clicks and closing are told to the event
+    // handler from the main loop (the server's signals on this object's own connection).
     std::expected<void, std::string> show(const NotificationRecord& record, std::string_view toast) override;
     void stop() override;
+    void set_event_handler(NotificationEventHandler handler) override;
 
 private:
     struct Bus;  // the connection, its set-up (shared with the set-up's thread) and the stop

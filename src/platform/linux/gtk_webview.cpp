@@ -124,6 +124,8 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
     g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    // A TLS failure is never excused (no certificate is allowed for its host): it fails the load.
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
     g_signal_connect(widget, "drag-motion", G_CALLBACK(on_drag_motion), this);
@@ -174,6 +176,40 @@ std::string GtkWebViewImpl::url() const {
     expect_main_thread();
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri ? uri : "";
+}
+
+void GtkWebViewImpl::load_url(const std::string& url) {
+    expect_main_thread();
+    if (view_) webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void GtkWebViewImpl::show_builtin_page(const std::string& html) {
+    expect_main_thread();
+    // No base address: the document is about:blank, of an opaque origin.
+    if (view_) webkit_web_view_load_html(view_, html.c_str(), nullptr);
+}
+
+bool is_network_failure(const GError* error) {
+    if (!error) return false;
+    if (error->domain == WEBKIT_NETWORK_ERROR)
+        return error->code == WEBKIT_NETWORK_ERROR_FAILED || error->code == WEBKIT_NETWORK_ERROR_TRANSPORT;
+    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+        error->domain == WEBKIT_DOWNLOAD_ERROR)
+        return false;
+    // The network library's own: name resolution, sockets, TLS, HTTP transport. A load the page or
+    // the person stopped is the engine's WEBKIT_NETWORK_ERROR_CANCELLED; a connection the network
+    // library gave up on (G_IO_ERROR_CANCELLED, as after a refused certificate) is a failure.
+    return true;
+}
+
+gboolean GtkWebViewImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<GtkWebViewImpl*>(data);
+    const std::string_view address = uri ? uri : "";
+    if (!is_network_failure(error) || !(address.starts_with("http://") || address.starts_with("https://")))
+        return FALSE;
+    self->load_failed_ = true;
+    self->emit({WebViewEventKind::PageLoadFailed, std::string(address)});
+    return TRUE;  // the engine's own error page is not shown
 }
 
 std::expected<Bounds, std::string> GtkWebViewImpl::bounds() const {
@@ -232,11 +268,15 @@ void GtkWebViewImpl::on_close(WebKitWebView* view, gpointer data) {
 void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebViewImpl*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    if (event == WEBKIT_LOAD_STARTED) self->emit({WebViewEventKind::PageLoadStarted, uri ? uri : ""});
+    if (event == WEBKIT_LOAD_STARTED) {
+        self->load_failed_ = false;
+        self->emit({WebViewEventKind::PageLoadStarted, uri ? uri : ""});
+    }
     // The engine commits a load when the new document replaces the old one; a navigation within
     // the document (a fragment, the history API) commits nothing.
     if (event == WEBKIT_LOAD_COMMITTED) self->emit({WebViewEventKind::DocumentEnded, uri ? uri : ""});
-    if (event == WEBKIT_LOAD_FINISHED) self->emit({WebViewEventKind::PageLoadFinished, uri ? uri : ""});
+    if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_)
+        self->emit({WebViewEventKind::PageLoadFinished, uri ? uri : ""});
 }
 
 void GtkWebViewImpl::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {

@@ -16,6 +16,8 @@ public:
 
     void evaluate_script(const std::string& script) override;
     std::string url() const override;
+    void load_url(const std::string& url) override;
+    void show_builtin_page(const std::string& html) override;
     bool is_alive() const override { return view_ != nullptr; }
     std::expected<Bounds, std::string> bounds() const override;
     std::optional<std::chrono::steady_clock::time_point> last_input() const override { return last_input_; }
@@ -31,6 +33,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static void on_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
     static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
@@ -53,7 +56,12 @@ private:
     bool drag_entered_ = false;
     int drag_x_ = 0, drag_y_ = 0;
     std::optional<std::chrono::steady_clock::time_point> last_input_;
+    bool load_failed_ = false;  // the current load failed: its end is no page loaded
 };
+
+// Whether a load that failed with `error` failed at the network level (rather than being stopped,
+// refused by a policy or handed to a download).
+bool is_network_failure(const GError* error);
 
 // One web context per data folder, shared by the web views that use it. Main thread.
 WebKitWebContext* web_context_for(const WebViewOptions& options);

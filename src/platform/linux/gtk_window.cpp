@@ -95,6 +95,14 @@ std::expected<void, std::string> GtkWindowImpl::focus() {
     return {};
 }
 
+std::expected<void, std::string> GtkWindowImpl::unminimize() {
+    expect_main_thread();
+    if (!widget_) return std::unexpected("the window is destroyed");
+    // Presenting de-iconifies (the window's state follows when the window manager has done it).
+    if (is_minimized()) gtk_window_present_with_time(GTK_WINDOW(widget_), gtk_get_current_event_time());
+    return {};
+}
+
 std::string GtkWindowImpl::title() const {
     expect_main_thread();
     if (!widget_) return {};

@@ -15,6 +15,7 @@ public:
     std::expected<void, std::string> focus() override;
     std::string title() const override;
     bool is_minimized() const override;
+    std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> toggle_maximize() override;
     std::expected<WindowInfo, std::string> info() const override;
     std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) override;

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,34 @@ void LinuxPlatform::quit() {
 void LinuxPlatform::post(Task task) {
     if (quitting_) return;
     g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), free_task);
+}
+
+void LinuxPlatform::post_after(std::chrono::milliseconds delay, Task task) {
+    if (quitting_) return;
+    const auto ms = static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_task, new Task(std::move(task)), free_task);
+}
+
+LinuxPlatform::~LinuxPlatform() {
+    if (network_signal_) g_signal_handler_disconnect(g_network_monitor_get_default(), network_signal_);
+}
+
+void LinuxPlatform::watch_network(Task on_available) {
+    expect_main_thread();
+    network_back_ = std::move(on_available);
+    if (network_signal_) return;
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    network_available_ = g_network_monitor_get_network_available(monitor);
+    network_signal_ = g_signal_connect(monitor, "network-changed",
+                                       G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer data) {
+                                           auto* self = static_cast<LinuxPlatform*>(data);
+                                           // Only the step from none to some: the monitor reports every change of the
+                                           // routes.
+                                           const bool back = available && !self->network_available_;
+                                           self->network_available_ = available;
+                                           if (back && self->network_back_) self->network_back_();
+                                       }),
+                                       this);
 }
 
 std::expected<std::string, int> program_path() {

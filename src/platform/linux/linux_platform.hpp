@@ -10,10 +10,17 @@ namespace kelvaro::platform::linux_backend {
 
 class LinuxPlatform final : public Platform {
 public:
+    LinuxPlatform() = default;
+    ~LinuxPlatform() override;
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
     std::expected<void, std::string> init_event_loop() override;
     void run(Task on_ready) override;
     void quit() override;
     void post(Task task) override;
+    void post_after(std::chrono::milliseconds delay, Task task) override;
+    // GIO's network monitor: its report of the network available again.
+    void watch_network(Task on_available) override;
     bool is_running() const override { return running_; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
@@ -46,6 +53,9 @@ private:
     DbusNotifications notifications_;
     std::unique_ptr<HotKeys> hotkeys_;
     bool popup_open_ = false;  // main thread: a pop-up menu is shown
+    Task network_back_;        // main thread
+    bool network_available_ = true;
+    unsigned long network_signal_ = 0;
 };
 
 // Any thread: the running program's file, as /proc resolves it, or the errno of the failure.

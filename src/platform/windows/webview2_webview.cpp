@@ -8,6 +8,7 @@
 #include "platform/windows/webview2_loader.hpp"
 #include "platform/windows/win32_window.hpp"
 #include "platform/windows/windows_platform.hpp"
+#include "platform/windows_rules/navigation_failure.hpp"
 
 namespace kelvaro::platform::windows_backend {
 namespace {
@@ -330,17 +331,27 @@ std::expected<void, std::string> Webview2View::add_handlers() {
     };
     view_->add_ContentLoading(make_handler<ICoreWebView2ContentLoadingEventHandler>(document_ended).get(), &token);
     view_->add_ProcessFailed(make_handler<ICoreWebView2ProcessFailedEventHandler>(document_ended).get(), &token);
-    view_->add_NavigationCompleted(
-        make_handler<ICoreWebView2NavigationCompletedEventHandler>([this, alive](
-                                                                       ICoreWebView2*,
-                                                                       ICoreWebView2NavigationCompletedEventArgs*) {
-            if (!*alive) return S_OK;
-            // The engine may have added windows of its own for the page.
-            if (drop_targets_) drop_targets_->register_windows();
-            emit({WebViewEventKind::PageLoadFinished, url()});
-            return S_OK;
-        }).get(),
-        &token);
+    view_->add_NavigationCompleted(make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+                                       [this, alive](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                                           if (!*alive) return S_OK;
+                                           // The engine may have added windows of its own for the page.
+                                           if (drop_targets_) drop_targets_->register_windows();
+                                           BOOL success = TRUE;
+                                           COREWEBVIEW2_WEB_ERROR_STATUS status{};
+                                           if (args && SUCCEEDED(args->get_IsSuccess(&success)) && !success &&
+                                               SUCCEEDED(args->get_WebErrorStatus(&status)) &&
+                                               windows_rules::is_network_failure(int(status))) {
+                                               // The engine's own error page stays only until the program's takes its
+                                               // place. A certificate error is never excused: no handler of the
+                                               // server's certificate is set.
+                                               emit({WebViewEventKind::PageLoadFailed, url()});
+                                               return S_OK;
+                                           }
+                                           emit({WebViewEventKind::PageLoadFinished, url()});
+                                           return S_OK;
+                                       })
+                                       .get(),
+                                   &token);
     // New windows and downloads: the runtime's own behaviour (its window, its download interface).
     view_->add_NewWindowRequested(
         make_handler<ICoreWebView2NewWindowRequestedEventHandler>([](ICoreWebView2*,
@@ -438,6 +449,17 @@ std::string Webview2View::url() const {
     return take_string(source);
 }
 
+void Webview2View::load_url(const std::string& url) {
+    expect_main_thread();
+    if (view_ && host_) view_->Navigate(wide(url).c_str());
+}
+
+void Webview2View::show_builtin_page(const std::string& html) {
+    expect_main_thread();
+    // A document made from a string is at about:blank, of an opaque origin.
+    if (view_ && host_) view_->NavigateToString(wide(html).c_str());
+}
+
 std::expected<Bounds, std::string> Webview2View::bounds() const {
     expect_main_thread();
     if (!is_alive()) return std::unexpected("the web view is gone");
@@ -505,6 +527,8 @@ public:
         return url_;
     }
     bool is_alive() const override { return false; }
+    void load_url(const std::string&) override {}
+    void show_builtin_page(const std::string&) override {}
     std::expected<Bounds, std::string> bounds() const override {
         expect_main_thread();
         return std::unexpected("the web view is absent");

@@ -27,6 +27,8 @@ public:
 
     void evaluate_script(const std::string& script) override;
     std::string url() const override;
+    void load_url(const std::string& url) override;
+    void show_builtin_page(const std::string& html) override;
     bool is_alive() const override { return controller_ && host_; }
     std::expected<Bounds, std::string> bounds() const override;
     // Input inside the view does not pass through the program's windows: the system's last input,

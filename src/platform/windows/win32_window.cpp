@@ -196,6 +196,13 @@ std::expected<void, std::string> Win32Window::focus() {
     return {};
 }
 
+std::expected<void, std::string> Win32Window::unminimize() {
+    expect_main_thread();
+    if (!hwnd_) return std::unexpected("the window is destroyed");
+    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+    return {};
+}
+
 std::string Win32Window::title() const {
     expect_main_thread();
     if (!hwnd_) return options_.title;

@@ -2,9 +2,12 @@
 
 #include <ole2.h>
 
+#include <algorithm>
+
 #include "platform/main_thread.hpp"
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
+#include "platform/windows/win32_network.hpp"
 #include "platform/windows/win32_window.hpp"
 #include "platform/windows_rules/command_line.hpp"
 
@@ -35,6 +38,7 @@ WindowsPlatform::WindowsPlatform()
       hotkeys_(make_win32_hotkeys()) {}
 
 WindowsPlatform::~WindowsPlatform() {
+    if (network_notice_) stop_network_notices(network_notice_);
     if (message_window_) DestroyWindow(message_window_);
     if (com_initialised_) OleUninitialize();
 }
@@ -66,6 +70,15 @@ LRESULT CALLBACK WindowsPlatform::message_window_proc(HWND hwnd, UINT message, W
     auto* self = reinterpret_cast<WindowsPlatform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && message == wm_run_tasks) {
         self->run_tasks();
+        return 0;
+    }
+    if (self && message == WM_TIMER) {
+        KillTimer(hwnd, wparam);
+        auto it = self->timers_.find(wparam);
+        if (it == self->timers_.end()) return 0;
+        Task task = std::move(it->second);
+        self->timers_.erase(it);
+        if (!self->quitting_) task();
         return 0;
     }
     if (self && message == wm_quit_loop) {
@@ -113,6 +126,30 @@ void WindowsPlatform::post(Task task) {
         std::lock_guard lock(mutex_);
         wake_pending_ = false;  // the next post tries again
     }
+}
+
+void WindowsPlatform::post_after(std::chrono::milliseconds delay, Task task) {
+    post([this, delay, task = std::move(task)]() mutable {
+        const UINT_PTR id = next_timer_++;
+        const auto ms = static_cast<UINT>(
+            std::clamp<std::chrono::milliseconds::rep>(delay.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+        if (SetTimer(message_window_, id, ms, nullptr)) timers_.emplace(id, std::move(task));
+    });
+}
+
+void WindowsPlatform::watch_network(Task on_available) {
+    expect_main_thread();
+    network_back_ = std::move(on_available);
+    if (network_notice_) return;
+    // Told on a thread of the system's; handled on the main thread.
+    network_notice_ = start_network_notices(
+        [](void* context) {
+            auto* self = static_cast<WindowsPlatform*>(context);
+            self->post([self] {
+                if (self->network_back_) self->network_back_();
+            });
+        },
+        this);
 }
 
 void WindowsPlatform::run_tasks() {

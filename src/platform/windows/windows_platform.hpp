@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -20,6 +21,10 @@ public:
     void run(Task on_ready) override;
     void quit() override;
     void post(Task task) override;
+    // A timer of the message window, set on the main thread.
+    void post_after(std::chrono::milliseconds delay, Task task) override;
+    // The system's notice of a changed network interface (an address or a link come or gone).
+    void watch_network(Task on_available) override;
     bool is_running() const override { return running_; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
@@ -77,6 +82,10 @@ private:
     std::unique_ptr<SchemeRegistry> scheme_registry_;
     std::unique_ptr<Notifications> notifications_;
     std::unique_ptr<HotKeys> hotkeys_;
+    std::map<UINT_PTR, Task> timers_;  // main thread: by timer id
+    UINT_PTR next_timer_ = 1;          // main thread
+    Task network_back_;                // main thread
+    HANDLE network_notice_ = nullptr;  // main thread
 };
 
 // Any thread: the running program's full path (long paths included), or the Win32 error.

@@ -7,6 +7,7 @@
 #include <hstring.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kelvaro::platform::windows_backend::winrt_abi {
 
@@ -42,9 +43,33 @@ struct XmlDocumentIOSlots {
 };
 using XmlDocumentIO = Object<XmlDocumentIOSlots>;
 
+// Windows.Foundation.EventRegistrationToken
+struct EventToken {
+    std::int64_t value;
+};
+
 // Windows.UI.Notifications.IToastNotification, the default interface of ToastNotification.
 struct ToastNotificationSlots {
     InspectableSlots inspectable;
+    void* get_Content;
+    void* put_ExpirationTime;
+    void* get_ExpirationTime;
+    HRESULT(STDMETHODCALLTYPE* add_Dismissed)(void* self, void* handler, EventToken* token);
+    HRESULT(STDMETHODCALLTYPE* remove_Dismissed)(void* self, EventToken token);
+    HRESULT(STDMETHODCALLTYPE* add_Activated)(void* self, void* handler, EventToken* token);
+    HRESULT(STDMETHODCALLTYPE* remove_Activated)(void* self, EventToken token);
+};
+
+// Windows.UI.Notifications.IToastDismissedEventArgs
+struct ToastDismissedEventArgsSlots {
+    InspectableSlots inspectable;
+    HRESULT(STDMETHODCALLTYPE* get_Reason)(void* self, std::int32_t* reason);
+};
+
+// A TypedEventHandler<ToastNotification, ...> delegate: IUnknown and Invoke(sender, args).
+struct ToastHandlerSlots {
+    UnknownSlots unknown;
+    HRESULT(STDMETHODCALLTYPE* Invoke)(void* self, void* sender, void* args);
 };
 using ToastNotification = Object<ToastNotificationSlots>;
 
@@ -76,6 +101,11 @@ static_assert(offsetof(InspectableSlots, GetTrustLevel) == slot(5));
 static_assert(offsetof(XmlDocumentIOSlots, LoadXml) == slot(6));
 static_assert(offsetof(ToastNotificationFactorySlots, CreateToastNotification) == slot(6));
 static_assert(offsetof(ToastNotifierSlots, Show) == slot(6));
+static_assert(offsetof(ToastNotificationSlots, add_Dismissed) == slot(9));
+static_assert(offsetof(ToastNotificationSlots, add_Activated) == slot(11));
+static_assert(offsetof(ToastNotificationSlots, remove_Activated) == slot(12));
+static_assert(offsetof(ToastDismissedEventArgsSlots, get_Reason) == slot(6));
+static_assert(offsetof(ToastHandlerSlots, Invoke) == slot(3));
 static_assert(offsetof(ToastNotificationManagerStaticsSlots, CreateToastNotifier) == slot(6));
 static_assert(offsetof(ToastNotificationManagerStaticsSlots, CreateToastNotifierWithId) == slot(7));
 
@@ -86,6 +116,15 @@ inline constexpr GUID iid_toast_notification_factory{
     0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53}};
 inline constexpr GUID iid_toast_notification_manager_statics{
     0x50ac103f, 0xd235, 0x4598, {0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4}};
+
+// TypedEventHandler<ToastNotification, IInspectable> (Activated) and
+// TypedEventHandler<ToastNotification, ToastDismissedEventArgs> (Dismissed).
+inline constexpr GUID iid_toast_activated_handler{
+    0xab54de2d, 0x97d9, 0x5528, {0xb6, 0xad, 0x10, 0x5a, 0xfe, 0x15, 0x65, 0x30}};
+inline constexpr GUID iid_toast_dismissed_handler{
+    0x61c2402f, 0x0ed0, 0x5a18, {0xab, 0x69, 0x59, 0xf4, 0xaa, 0x99, 0xa3, 0x68}};
+inline constexpr GUID iid_unknown{0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr GUID iid_agile_object{0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
 
 // Runtime class names.
 inline constexpr wchar_t xml_document_class[] = L"Windows.Data.Xml.Dom.XmlDocument";

@@ -3,8 +3,12 @@
 #include <roapi.h>
 #include <winstring.h>
 
+#include <deque>
+#include <mutex>
+
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
+#include "platform/windows/toast_events.hpp"
 #include "platform/windows/windows_platform.hpp"
 #include "platform/windows/winrt_toast_abi.hpp"
 
@@ -77,8 +81,28 @@ HRESULT get_factory(const wchar_t* class_name, const GUID& iid, void** factory) 
     return activate([&] { return RoGetActivationFactory(name.get(), iid, factory); });
 }
 
+// Toasts whose events the program still waits for; the newest ones are kept, the oldest let go.
+constexpr std::size_t kept_toasts = 32;
+
 class WinrtNotifications final : public Notifications {
 public:
+    ~WinrtNotifications() override {
+        sink_->set({});
+        std::lock_guard lock(mutex_);
+        for (auto* toast : kept_) toast->vtbl->inspectable.unknown.Release(toast);
+    }
+
+    void set_event_handler(NotificationEventHandler handler) override {
+        std::lock_guard lock(mutex_);
+        if (!stopped_) sink_->set(std::move(handler));
+    }
+
+    void stop() override {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        sink_->set({});
+    }
+
     std::expected<std::string, std::string> executable_path() override {
         auto path = program_path();
         if (!path) return std::unexpected(system_message(path.error()));
@@ -121,6 +145,8 @@ public:
             FAILED(hr))
             return std::unexpected(failure("creating the toast", hr));
 
+        if (record.key) listen(notification.get(), record.key);
+
         // Shown by a notifier of the program's identity.
         Ref<ToastNotificationManagerStaticsSlots> manager;
         if (HRESULT hr = get_factory(toast_notification_manager_class, iid_toast_notification_manager_statics,
@@ -136,8 +162,45 @@ public:
             return std::unexpected(failure("creating the toast notifier", hr));
         if (HRESULT hr = (*notifier).Show(notifier.get(), notification.get()); FAILED(hr))
             return std::unexpected(failure("showing the toast", hr));
+        if (record.key) keep(notification.get());
         return {};
     }
+
+private:
+    // The toast's activation and dismissal reach the event handler with `key`. A toast that takes
+    // no handler shows all the same.
+    void listen(Object<ToastNotificationSlots>* toast, std::uint64_t key) {
+        const auto& slots = *toast->vtbl;
+        EventToken token{};
+        if (void* activated = make_toast_handler(NotificationEventKind::Clicked, key, sink_)) {
+            (void)slots.add_Activated(toast, activated, &token);
+            static_cast<Object<UnknownSlots>*>(activated)->vtbl->Release(activated);
+        }
+        if (void* dismissed = make_toast_handler(NotificationEventKind::Closed, key, sink_)) {
+            (void)slots.add_Dismissed(toast, dismissed, &token);
+            static_cast<Object<UnknownSlots>*>(dismissed)->vtbl->Release(dismissed);
+        }
+    }
+
+    // The running program hears a toast's events while it holds the toast.
+    void keep(Object<ToastNotificationSlots>* toast) {
+        toast->vtbl->inspectable.unknown.AddRef(toast);
+        Object<ToastNotificationSlots>* dropped = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            kept_.push_back(toast);
+            if (kept_.size() > kept_toasts) {
+                dropped = kept_.front();
+                kept_.pop_front();
+            }
+        }
+        if (dropped) dropped->vtbl->inspectable.unknown.Release(dropped);
+    }
+
+    std::shared_ptr<ToastEventSink> sink_ = std::make_shared<ToastEventSink>();
+    std::mutex mutex_;
+    bool stopped_ = false;
+    std::deque<Object<ToastNotificationSlots>*> kept_;
 };
 
 }  // namespace
