@@ -44,7 +44,8 @@ constexpr std::string_view page_after = R"(; });
 
 std::string offline_page(std::string_view address) {
     // The address as a script string; "<" written as an escape so that no text ends the script.
-    std::string literal = nlohmann::json(std::string(address)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    std::string literal =
+        nlohmann::json(std::string(address)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     std::string safe;
     for (char c : literal) {
         if (c == '<') safe += "\\u003c";

@@ -1,6 +1,7 @@
-// The socket headers come before any other that includes <windows.h>.
+// The socket headers come before any other that includes <windows.h>, and the IP helper's after them.
 #include <winsock2.h>
 #include <ws2ipdef.h>
+
 #include <iphlpapi.h>
 #include <netioapi.h>
 
