@@ -17,9 +17,11 @@ fuzz_one() {
   local target=$1 name
   name=$(basename "$target" _fuzz)
   mkdir -p "$scratch/$name"
-  local seeds=()
+  local seeds=() dict=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  if ! "$target" -max_total_time="$FUZZ_SECONDS" -max_len=16384 "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
+  [ -f "fuzz/dict/$name.dict" ] && dict=("-dict=fuzz/dict/$name.dict")
+  if ! "$target" -max_total_time="$FUZZ_SECONDS" -max_len=16384 "${dict[@]}" "$scratch/$name" "${seeds[@]}" \
+    >"$scratch/$name.log" 2>&1; then
     tail -40 "$scratch/$name.log" >&2
     echo "fuzz-smoke: $name failed" >&2
     return 1
