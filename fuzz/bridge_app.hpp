@@ -13,6 +13,7 @@
 
 #include "bridge/bridge.hpp"
 #include "platform/double/fake_platform.hpp"
+#include "require.hpp"
 #include "shell/app.hpp"
 
 namespace fuzzing {
@@ -58,13 +59,5 @@ struct BridgeApp {
         std::abort();
     }
 };
-
-// Stops the fuzzer with `what` when `ok` is false.
-inline void require(bool ok, const char* what, std::string_view detail = {}) {
-    if (ok) return;
-    const std::string shown(detail.substr(0, 2000));
-    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, shown.c_str());
-    std::abort();
-}
 
 }  // namespace fuzzing

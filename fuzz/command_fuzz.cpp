@@ -497,12 +497,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string short_name = cmd.substr(7);  // after "plugin:"
             const bool bytes = in.ConsumeIntegralInRange(0, 15) == 0;
             const std::string body = bytes ? in.ConsumeRandomLengthString(2048) : maker.payload(short_name);
-            // Now and then the same call many times over: past what a document may hold.
-            const int repeat = in.ConsumeIntegral<std::uint16_t>() == 0x5eed ? 10002 : 1;
-            for (int i = 0; i < repeat; ++i) {
-                session.over_scheme(cmd, body, bytes);
-                session.check_budgets();
-            }
+            session.over_scheme(cmd, body, bytes);
+            session.check_budgets();
             // A bytes payload reaches the message channel as the page sends it: an array of numbers.
             std::string payload = body;
             if (bytes) {

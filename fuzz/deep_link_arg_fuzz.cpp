@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "integrations/deep_link/deep_link.hpp"
+#include "require.hpp"
 #include "support/url/url.hpp"
 
-namespace {
-
-void require(bool ok, const char* what, std::string_view detail) {
-    if (ok) return;
-    std::fprintf(stderr, "invariant broken: %s\n%.*s\n", what, int(std::min<std::size_t>(detail.size(), 2000)),
-                 detail.data());
-    std::abort();
-}
-
-}  // namespace
+using fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

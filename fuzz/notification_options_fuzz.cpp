@@ -10,19 +10,15 @@
 
 #include "integrations/notification/notification_data.hpp"
 #include "integrations/notification/toast.hpp"
+#include "require.hpp"
 #include "support/url/utf8.hpp"
 
 namespace {
 
+using fuzzing::require;
+
 namespace note = kelvaro::integrations::notification;
 using nlohmann::json;
-
-void require(bool ok, const char* what, std::string_view detail) {
-    if (ok) return;
-    std::fprintf(stderr, "invariant broken: %s\n%.*s\n", what, int(std::min<std::size_t>(detail.size(), 2000)),
-                 detail.data());
-    std::abort();
-}
 
 // The members in the order of the array form.
 constexpr const char* member_names[] = {"id",          "channelId",  "title",        "body",       "schedule",

@@ -5,17 +5,13 @@
 #include <string_view>
 
 #include "integrations/global_shortcut/hotkey.hpp"
+#include "require.hpp"
 
 namespace {
 
-namespace gs = kelvaro::integrations::global_shortcut;
+using fuzzing::require;
 
-void require(bool ok, const char* what, std::string_view detail) {
-    if (ok) return;
-    std::fprintf(stderr, "invariant broken: %s\n%.*s\n", what, int(std::min<std::size_t>(detail.size(), 2000)),
-                 detail.data());
-    std::abort();
-}
+namespace gs = kelvaro::integrations::global_shortcut;
 
 }  // namespace
 
