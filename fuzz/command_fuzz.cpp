@@ -325,22 +325,26 @@ const std::vector<std::string>& permitted() {
     return list;
 }
 
-// The page's own answer scripts for callback `id`: "deliver([id, " or "deliverBytes([id, ", direct
-// or after a fetch of a cached body.
+const std::string bridge_object = "window." + std::string(names::internals_object) + ".";
+const std::string fetch_prefix = bridge_object + "invoke('" + std::string(names::fetch_command) +
+                                 "', null, {headers: {'" + std::string(names::channel_id_header) + "': '";
+
+// Whether `script` is an answer for callback `id`: "deliver([id, " or "deliverBytes([id, " at its
+// start, or a fetch of a cached body that ends in delivering it. Only the script's own frame counts:
+// a value may hold any text, those words too.
 bool answers(std::string_view script, std::uint32_t id) {
-    const std::string object = "window." + std::string(names::internals_object) + ".";
-    const std::string digits = std::to_string(id) + ", ";
-    return script.find(object + "deliver([" + digits) != std::string_view::npos ||
-           script.find(object + "deliverBytes([" + digits) != std::string_view::npos;
+    const std::string deliver = bridge_object + "deliver([" + std::to_string(id) + ", ";
+    if (script.starts_with(deliver) || script.starts_with(bridge_object + "deliverBytes([" + std::to_string(id) + ", "))
+        return true;
+    return script.starts_with(fetch_prefix) && script.ends_with(deliver + "response]) }).catch(console.error)");
 }
 
 // Takes the body a fetch script names, as the page would fetch it: it is there, once, for "main".
 void fetch_cached(const std::string& script) {
-    const std::string key = "'" + std::string(names::channel_id_header) + "': '";
-    const auto at = script.find(key);
-    if (at == std::string::npos || !script.contains(names::fetch_command)) return;
+    if (!script.starts_with(fetch_prefix)) return;
     std::uint32_t id = 0;
-    const auto digits = script.substr(at + key.size(), script.find('\'', at + key.size()) - at - key.size());
+    const auto digits =
+        script.substr(fetch_prefix.size(), script.find('\'', fetch_prefix.size()) - fetch_prefix.size());
     require(kelvaro::support::parse_u32(digits, id), "a data id in the fetch script", script);
     auto& cache = kelvaro::bridge::ChannelCache::instance();
     require(cache.take("main", id).has_value(), "the cached body is there for the web view it was made for", script);
