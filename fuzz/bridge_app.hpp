@@ -1,19 +1,20 @@
 #pragma once
-// The program's application on the in-process platform, built once per fuzzing process: the main
-// window with its web view, and a command group "fuzz" whose "echo" answers the payload (bytes as
-// bytes), permitted for the main window's local content. Inputs name the process's invoke key as
-// "@K", which `with_key` replaces.
+// The program on the in-process platform, as the fuzz targets of the page bridge drive it: made by
+// fuzz/program_main.cpp with the program's own assembly (core groups, the three integrations, the
+// tray set up once the loop runs), its event loop running while libFuzzer feeds the target. It
+// adds a command group "fuzz" whose "echo" answers the payload (bytes as bytes), permitted for the
+// main window's local content. Inputs name the process's invoke key as "@K", which `with_key`
+// replaces. Main thread (the fuzzing loop's), inside LLVMFuzzerTestOneInput.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "bridge/bridge.hpp"
-#include "manifest/app_manifest.hpp"
 #include "platform/double/fake_platform.hpp"
-#include "shell/builder.hpp"
+#include "require.hpp"
+#include "shell/app.hpp"
 
 namespace fuzzing {
 
@@ -22,33 +23,21 @@ namespace bridge = kelvaro::bridge;
 
 struct BridgeApp {
     platform::testing::FakePlatform platform;
-    std::unique_ptr<kelvaro::shell::App> app;
-    platform::testing::FakeWebView* webview = nullptr;
+    kelvaro::shell::App* app = nullptr;
+    platform::testing::FakeWebView* webview = nullptr;  // the main window's
 
-    static BridgeApp& instance() {
-        static BridgeApp* built = [] {
-            auto* b = new BridgeApp;
-            auto manifest = kelvaro::manifest::build_manifest();
-            if (!manifest) fail(manifest.error());
-            kelvaro::manifest::grant_group(manifest->permissions, "fuzz", {"echo"});
-            auto builder = kelvaro::shell::Builder::create(b->platform);
-            if (!builder) fail(builder.error());
-            auto app = std::move(*builder).build(std::move(*manifest));
-            if (!app) fail(app.error());
-            b->app = std::move(*app);
-            bridge::CommandGroup fuzz("fuzz");
-            fuzz.sync("echo", [](bridge::Invocation& c) {
-                if (auto* bytes = std::get_if<bridge::Bytes>(&c.request.body))
-                    return bridge::Answer::bytes(bytes->data);
-                return bridge::Answer::json(std::get<nlohmann::json>(c.request.body));
-            });
-            b->app->bridge().add_group(std::move(fuzz));
-            auto window = b->app->create_window(b->app->manifest().windows.at(0));
-            if (!window) fail(window.error());
-            b->webview = b->platform.webviews.at(0);
-            return b;
-        }();
-        return *built;
+    // The one of this process; its loop runs while the target does.
+    static BridgeApp& instance();
+
+    // Runs the loop's tasks until `done()` holds, waiting for what the workers hand back; false
+    // when the loop is quitting or nothing came for a minute: a call that ends or stalls the program.
+    template <typename Done>
+    bool settle(const Done& done) {
+        for (;;) {
+            platform.drain();
+            if (done()) return true;
+            if (platform.quitting() || !platform.wait_posted(std::chrono::minutes(1))) return false;
+        }
     }
 
     // `text` with every "@K" replaced by the invoke key.
@@ -70,13 +59,5 @@ struct BridgeApp {
         std::abort();
     }
 };
-
-// Stops the fuzzer with `what` when `ok` is false.
-inline void require(bool ok, const char* what, std::string_view detail = {}) {
-    if (ok) return;
-    const std::string shown(detail.substr(0, 2000));
-    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, shown.c_str());
-    std::abort();
-}
 
 }  // namespace fuzzing

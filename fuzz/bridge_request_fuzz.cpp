@@ -135,15 +135,16 @@ void check_answer(platform::HttpRequest http) {
         const std::string* key = header(http.headers, names::invoke_key_header);
         return key && *key == b.app->invoke_key();
     }();
+    // A well-formed call with a wrong key is never answered, and only such a call goes unanswered.
+    const bool reaches_routing = http.method == "POST" && kelvaro::bridge::parse_scheme_request(http).has_value();
     b.app->bridge().handle_scheme_request("main", http, [&](platform::HttpResponse r) {
         ++answers;
         response = std::move(r);
     });
-    b.platform.drain();
+    if (reaches_routing && !right_key) b.platform.drain();
+    else require(b.settle([&] { return answers > 0; }), "an answer comes", http.url);
     b.webview->evaluated.clear();
     require(answers <= 1, "at most one answer");
-    // A well-formed call with a wrong key is never answered, and only such a call goes unanswered.
-    const bool reaches_routing = http.method == "POST" && kelvaro::bridge::parse_scheme_request(http).has_value();
     if (reaches_routing && !right_key) require(answers == 0, "a wrong invoke key is never answered");
     if (answers == 0) {
         require(reaches_routing && !right_key, "only a wrong invoke key goes unanswered");

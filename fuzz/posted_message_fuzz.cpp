@@ -99,7 +99,9 @@ void check_answer(const std::string& text) {
     BridgeApp& b = BridgeApp::instance();
     auto call = kelvaro::bridge::parse_posted_message(text, source_url);
     b.app->bridge().handle_message("main", text, std::string(source_url));
-    b.platform.drain();
+    // A refusal reaches the console at once; a wrong key is never answered.
+    if (!call || call->request.invoke_key != b.app->invoke_key()) b.platform.drain();
+    else require(b.settle([&] { return !b.webview->evaluated.empty(); }), "an answer comes", text);
     auto scripts = std::move(b.webview->evaluated);
     b.webview->evaluated.clear();
     if (!call) {

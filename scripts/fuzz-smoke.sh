@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each over its seeds, then fuzzes it briefly, so their invariants
-# stay in step with the code. The targets run side by side, one per core (about half a minute in
-# all on two cores). Seeds are not changed: new inputs go to a scratch corpus.
+# Builds the fuzz targets and runs each over its seeds, then fuzzes it briefly with its dictionary
+# (fuzz/dict/<name>.dict, when there is one), so their invariants stay in step with the code. The
+# targets run side by side, one per core (with FUZZ_SECONDS=3, the ten of them take about half a
+# minute on two cores once built). Seeds are not changed: new inputs go to a scratch corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export FUZZ_SECONDS=${FUZZ_SECONDS:-12}
@@ -17,9 +18,11 @@ fuzz_one() {
   local target=$1 name
   name=$(basename "$target" _fuzz)
   mkdir -p "$scratch/$name"
-  local seeds=()
+  local seeds=() dict=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  if ! "$target" -max_total_time="$FUZZ_SECONDS" -max_len=16384 "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
+  [ -f "fuzz/dict/$name.dict" ] && dict=("-dict=fuzz/dict/$name.dict")
+  if ! "$target" -max_total_time="$FUZZ_SECONDS" -max_len=16384 "${dict[@]}" "$scratch/$name" "${seeds[@]}" \
+    >"$scratch/$name.log" 2>&1; then
     tail -40 "$scratch/$name.log" >&2
     echo "fuzz-smoke: $name failed" >&2
     return 1

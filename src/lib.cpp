@@ -24,14 +24,17 @@ int fatal(const std::string& message) {
 
 }  // namespace
 
+shell::Builder& assemble(shell::Builder& builder) {
+    return builder.plugin(std::make_unique<integrations::global_shortcut::GlobalShortcut>())
+        .plugin(std::make_unique<integrations::notification::Notification>(bring_main_window_forward))
+        .plugin(std::make_unique<integrations::deep_link::DeepLink>())
+        .setup([](shell::App& app) { return setup_tray(app); });
+}
+
 int run_with(platform::Platform& platform, std::vector<std::string> arguments) {
     auto builder = shell::Builder::create(platform);
     if (!builder) return fatal("failed to run the application: " + builder.error());
-    builder->plugin(std::make_unique<integrations::global_shortcut::GlobalShortcut>())
-        .plugin(std::make_unique<integrations::notification::Notification>(bring_main_window_forward))
-        .plugin(std::make_unique<integrations::deep_link::DeepLink>())
-        .setup([](shell::App& app) { return setup_tray(app); })
-        .arguments(std::move(arguments));
+    assemble(*builder).arguments(std::move(arguments));
 
     std::optional<std::expected<manifest::AppManifest, std::string>> context;
     auto thread = support::run_on_sized_thread("kelvaro-context", context_thread_stack_bytes, [&] {

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "shell/builder.hpp"
 
 namespace kelvaro {
 
 inline constexpr std::size_t context_thread_stack_bytes = std::size_t{8} * 1024 * 1024;
+
+// Registers the program's integrations on `builder`, in their order, and its setup hook (the tray):
+// what the program is made of beside the core groups the builder brings. Main thread.
+shell::Builder& assemble(shell::Builder& builder);
 
 // Runs the whole sequence on `platform` and returns the process exit status: 0 after a normal
 // exit, 101 after a fatal failure (its message is on standard error).

@@ -125,20 +125,38 @@ std::string Events::listen_script(std::string_view event, std::uint32_t id, cons
                                                         {"__HANDLER_ID__", handler_text}});
 }
 
+std::optional<std::string> listener_over_budget(std::size_t count, std::size_t text_bytes) {
+    if (count >= max_document_listeners)
+        return "a page may hold at most " + std::to_string(max_document_listeners) + " listeners";
+    if (text_bytes > max_listener_text)
+        return "a listener's event name and target label may hold at most " + std::to_string(max_listener_text) +
+               " bytes together";
+    return std::nullopt;
+}
+
 std::expected<std::uint32_t, std::string> Events::listen(const std::string& webview, const std::string& event,
                                                          const EventTarget& target, std::uint32_t handler,
                                                          const Evaluate& evaluate) {
+    {
+        std::lock_guard lock(mutex_);
+        auto held = counts_.find(webview);
+        if (auto over =
+                listener_over_budget(held == counts_.end() ? 0 : held->second, event.size() + target.label.size()))
+            return std::unexpected(std::move(*over));
+    }
     const std::uint32_t id = next_event_id();
     if (auto started = evaluate(listen_script(event, id, target, handler)); !started)
         return std::unexpected(started.error());
     std::lock_guard lock(mutex_);
     page_[webview][event].push_back({id, target});
+    ++counts_[webview];
     return id;
 }
 
 void Events::forget_webview(std::string_view webview) {
     std::lock_guard lock(mutex_);
     if (auto it = page_.find(webview); it != page_.end()) page_.erase(it);
+    if (auto it = counts_.find(webview); it != counts_.end()) counts_.erase(it);
 }
 
 void Events::unlisten(std::string_view event, std::uint32_t id) {
@@ -146,9 +164,20 @@ void Events::unlisten(std::string_view event, std::uint32_t id) {
     for (auto& [webview, names] : page_) {
         auto found = names.find(event);
         if (found == names.end()) continue;
-        std::erase_if(found->second, [id](const Record& r) { return r.id == id; });
+        const std::size_t removed = std::erase_if(found->second, [id](const Record& r) { return r.id == id; });
         if (found->second.empty()) names.erase(found);
+        if (removed == 0) continue;
+        auto count = counts_.find(webview);
+        if (count == counts_.end()) continue;
+        count->second -= std::min(count->second, removed);
+        if (count->second == 0) counts_.erase(count);
     }
+}
+
+std::size_t Events::listener_count(std::string_view webview) const {
+    std::lock_guard lock(mutex_);
+    auto it = counts_.find(webview);
+    return it == counts_.end() ? 0 : it->second;
 }
 
 std::uint32_t Events::listen_host(std::string event, EventTarget target, HostHandler handler) {

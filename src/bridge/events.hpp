@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ inline constexpr std::string_view listeners_function = "__internal_unstable_list
 
 inline constexpr std::string_view invalid_event_name_text =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+
+// What one document may keep listening at once, through the event group and through the app
+// group's listeners each: listeners, and bytes of one listener's event name and target label.
+inline constexpr std::size_t max_document_listeners = 10000;
+inline constexpr std::size_t max_listener_text = 4096;
+
+// The refusal when `webview` holds `count` listeners already, or when one listener's texts are
+// `text_bytes` long; nothing when the listener fits.
+std::optional<std::string> listener_over_budget(std::size_t count, std::size_t text_bytes);
 
 // Letters and digits of any script, "-", "/", ":" and "_"; nothing else.
 bool is_valid_event_name(std::string_view name);
@@ -75,7 +85,9 @@ public:
     explicit Events(Deliver deliver) : deliver_(std::move(deliver)) {}
 
     // Files a page listener of web view `webview`: takes the next identifier and has `evaluate` add
-    // the listener to the page's store; only when that starts is the listener recorded here.
+    // the listener to the page's store; only when that starts is the listener recorded here. Fails
+    // when the web view's document holds max_document_listeners already or the listener's texts are
+    // over max_listener_text.
     std::expected<std::uint32_t, std::string> listen(const std::string& webview, const std::string& event,
                                                      const EventTarget& target, std::uint32_t handler,
                                                      const Evaluate& evaluate);
@@ -96,6 +108,9 @@ public:
     std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) {
         return emit(EmitScope::everyone(), event, payload);
     }
+
+    // The page listeners web view `webview` holds.
+    [[nodiscard]] std::size_t listener_count(std::string_view webview) const;
 
     // Whether a page listener of `event` targets the window `label` ("Window" or "WebviewWindow").
     [[nodiscard]] bool has_window_listener(std::string_view event, std::string_view label) const;
@@ -124,6 +139,7 @@ private:
     mutable std::mutex mutex_;
     // web view label -> event name -> records, in the order they were added
     std::map<std::string, std::map<std::string, std::vector<Record>, std::less<>>, std::less<>> page_;
+    std::map<std::string, std::size_t, std::less<>> counts_;  // web view label -> its page listeners
     std::vector<HostListener> host_;
 };
 

@@ -34,7 +34,8 @@ bridge::CommandGroup app_group(App& app, std::shared_ptr<AppListeners> listeners
         if (!event) return event.error();
         auto channel = c.channel_arg("handler");
         if (!channel) return channel.error();
-        listeners->add(c.webview, *event, std::move(*channel));
+        if (auto added = listeners->add(c.webview, *event, std::move(*channel)); !added)
+            return Answer::error(added.error());
         return Answer::json(nullptr);
     });
     g.sync("remove_listener", [listeners, event_arg](Invocation& c) {

@@ -2,16 +2,28 @@
 
 #include <algorithm>
 
+#include "bridge/events.hpp"
+
 namespace kelvaro::shell {
 
-void AppListeners::add(const std::string& webview, const std::string& event,
-                       std::shared_ptr<bridge::PageChannel> channel) {
+std::expected<void, std::string> AppListeners::add(const std::string& webview, const std::string& event,
+                                                   std::shared_ptr<bridge::PageChannel> channel) {
     std::shared_ptr<bridge::PageChannel> replaced;  // released outside the lock
     std::lock_guard lock(mutex_);
-    auto& list = channels_[{webview, event}];
-    auto same = std::ranges::find_if(list, [&](const auto& c) { return c->id() == channel->id(); });
-    if (same != list.end()) replaced = std::exchange(*same, std::move(channel));
-    else list.push_back(std::move(channel));
+    auto it = channels_.find({webview, event});
+    if (it != channels_.end()) {
+        auto same = std::ranges::find_if(it->second, [&](const auto& c) { return c->id() == channel->id(); });
+        if (same != it->second.end()) {
+            replaced = std::exchange(*same, std::move(channel));
+            return {};
+        }
+    }
+    auto held = counts_.find(webview);
+    if (auto over = bridge::listener_over_budget(held == counts_.end() ? 0 : held->second, event.size()))
+        return std::unexpected(std::move(*over));
+    channels_[{webview, event}].push_back(std::move(channel));
+    ++counts_[webview];
+    return {};
 }
 
 void AppListeners::remove(const std::string& webview, const std::string& event, std::uint32_t channel_id) {
@@ -24,6 +36,8 @@ void AppListeners::remove(const std::string& webview, const std::string& event, 
         if ((*c)->id() == channel_id) {
             removed.push_back(std::move(*c));
             c = list.erase(c);
+            if (auto count = counts_.find(webview); count != counts_.end() && --count->second == 0)
+                counts_.erase(count);
         } else {
             ++c;
         }
@@ -42,6 +56,7 @@ void AppListeners::forget_webview(const std::string& webview) {
             ++it;
         }
     }
+    counts_.erase(webview);
 }
 
 std::size_t AppListeners::count(const std::string& webview, const std::string& event) {

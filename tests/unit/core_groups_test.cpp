@@ -516,4 +516,26 @@ TEST_F(CoreGroups, AppListenersGoWithTheirWebView) {
     EXPECT_EQ(view->evaluated.size(), 1u);
 }
 
+TEST_F(CoreGroups, AppListenersStayWithinTheDocumentsBudget) {
+    using kelvaro::bridge::max_document_listeners;
+    auto listener = [](std::size_t channel, std::string event = "ready") {
+        return nlohmann::json{{"event", std::move(event)}, {"handler", "__CHANNEL__:" + std::to_string(channel)}};
+    };
+    const std::string long_name(kelvaro::bridge::max_listener_text + 1, 'e');
+    for (std::size_t i = 0; i < max_document_listeners; ++i)
+        ASSERT_EQ(ok("app", "register_listener", listener(i)), nullptr) << i;
+    EXPECT_EQ(error("app", "register_listener", listener(max_document_listeners)),
+              "a page may hold at most 10000 listeners");
+    // Registering a held channel again replaces it, within the budget.
+    EXPECT_EQ(ok("app", "register_listener", listener(3)), nullptr);
+    EXPECT_EQ(ok("app", "remove_listener", {{"event", "ready"}, {"channelId", 3}}), nullptr);
+    EXPECT_EQ(ok("app", "register_listener", listener(max_document_listeners)), nullptr);
+    EXPECT_EQ(error("app", "register_listener", listener(1, long_name)), "a page may hold at most 10000 listeners");
+    // A new document starts with none.
+    app->bridge().document_ended("main");
+    EXPECT_EQ(error("app", "register_listener", listener(1, long_name)),
+              "a listener's event name and target label may hold at most 4096 bytes together");
+    EXPECT_EQ(ok("app", "register_listener", listener(1)), nullptr);
+}
+
 }  // namespace

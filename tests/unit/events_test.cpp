@@ -166,6 +166,33 @@ TEST_F(Registry, AListenWhoseScriptCannotStartRecordsNothing) {
     EXPECT_FALSE(events.has_window_listener("m", ""));
 }
 
+TEST_F(Registry, ADocumentKeepsListeningWithinItsBudget) {
+    using kelvaro::bridge::max_document_listeners;
+    using kelvaro::bridge::max_listener_text;
+    auto page_listen = [&](const std::string& webview, const std::string& event, const std::string& label = "") {
+        return events.listen(webview, event, {label.empty() ? Kind::Any : Kind::Window, label}, 1,
+                             [](std::string) -> std::expected<void, std::string> { return {}; });
+    };
+    std::uint32_t first = 0;
+    for (std::size_t i = 0; i < max_document_listeners; ++i) {
+        auto id = page_listen("main", i % 2 ? "a" : "b");
+        ASSERT_TRUE(id);
+        if (i == 0) first = *id;
+    }
+    EXPECT_EQ(events.listener_count("main"), max_document_listeners);
+    EXPECT_EQ(page_listen("main", "c").error(), "a page may hold at most 10000 listeners");
+    EXPECT_TRUE(page_listen("other", "c"));  // another web view's document has its own budget
+    events.unlisten("b", first);
+    EXPECT_TRUE(page_listen("main", "c"));
+    // One listener's texts: the event name and the target label together.
+    events.forget_webview("main");
+    EXPECT_EQ(events.listener_count("main"), 0u);
+    EXPECT_TRUE(page_listen("main", std::string(max_listener_text - 4, 'e'), "main"));
+    EXPECT_EQ(page_listen("main", std::string(max_listener_text - 3, 'e'), "main").error(),
+              "a listener's event name and target label may hold at most 4096 bytes together");
+    EXPECT_EQ(events.listener_count("main"), 1u);
+}
+
 TEST_F(Registry, HostListenersHearMatchingEmitsWithTheSerialisedPayload) {
     std::vector<std::string> heard;
     const auto id = events.listen_host(

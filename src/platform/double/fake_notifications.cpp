@@ -32,6 +32,11 @@ std::vector<FakeNotifications::Shown> FakeNotifications::shown() const {
     return shown_;
 }
 
+void FakeNotifications::forget_shown() {
+    std::lock_guard lock(mutex_);
+    shown_.clear();
+}
+
 void FakeNotifications::hold() {
     std::lock_guard lock(mutex_);
     held_ = true;

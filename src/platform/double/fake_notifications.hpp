@@ -30,6 +30,8 @@ public:
 
     // What was shown (also what was refused with `fail_show`), in order of the calls.
     std::vector<Shown> shown() const;
+    // Forgets what was shown so far (a long run keeps no record of every call).
+    void forget_shown();
     // Shows from now on wait until release(): what a server that never answers does.
     void hold();
     void release();

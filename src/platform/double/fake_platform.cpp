@@ -126,12 +126,25 @@ void FakePlatform::drain() {
 void FakePlatform::quit() {
     expect_main_thread();
     log.push_back("quit");
+    std::lock_guard lock(mutex_);
     quit_ = true;
+    posted_.notify_all();
 }
 
 void FakePlatform::post(Task task) {
     std::lock_guard lock(mutex_);
     if (!quit_) queue_.push_back(std::move(task));
+    posted_.notify_all();
+}
+
+bool FakePlatform::wait_posted(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, limit, [this] { return quit_ || !queue_.empty(); });
+}
+
+bool FakePlatform::quitting() const {
+    std::lock_guard lock(mutex_);
+    return quit_;
 }
 
 std::expected<std::unique_ptr<Window>, std::string> FakePlatform::create_window(const WindowOptions& options,

@@ -1,6 +1,8 @@
 #pragma once
 // An in-process platform for unit tests: windows are records, the loop is a task queue, and every
 // request is written to `log` so tests can check what the program asked for and in which order.
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -131,6 +133,11 @@ public:
 
     // Runs queued tasks until the queue is empty (outside `run`, for tests that drive by hand).
     void drain();
+    // Any thread: waits until a task is queued (or the loop is quitting); false when none came
+    // within `limit`.
+    bool wait_posted(std::chrono::milliseconds limit);
+    // Whether the loop was asked to quit.
+    [[nodiscard]] bool quitting() const;
     FakeWindow* window_titled(const std::string& title) const;
 
     std::vector<std::string> log;
@@ -171,7 +178,8 @@ private:
         log.push_back(std::string("service ") + name);
     }
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::condition_variable posted_;
     std::deque<Task> queue_;
     bool quit_ = false;
 };
