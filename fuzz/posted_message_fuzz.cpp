@@ -45,9 +45,10 @@ void check_parse(const std::string& text) {
     const json m = json::parse(text);
     const auto& r = call->request;
     require(r.cmd == m.at("cmd").get<std::string>(), "cmd as sent");
-    require(m.at("callback").is_number_unsigned() && m.at("callback").get<std::uint64_t>() == r.callback,
-            "callback in range");
-    require(m.at("error").is_number_unsigned() && m.at("error").get<std::uint64_t>() == r.error, "error id in range");
+    // An identifier is the whole number the message holds, however it is written (-0, 7.0, 1e2);
+    // JSON's own comparison of numbers holds them equal across integer and fraction.
+    require(m.at("callback").is_number() && m.at("callback") == json(r.callback), "callback in range");
+    require(m.at("error").is_number() && m.at("error") == json(r.error), "error id in range");
     require(std::get<json>(r.body) == m.at("payload"), "payload as sent");
     require(r.invoke_key == m.at(names::invoke_key_field).get<std::string>(), "invoke key as sent");
     require(r.url == source_url, "the posting document's URL");

@@ -50,8 +50,9 @@ release() {
 }
 step "release program" release
 
-# The fuzz targets over their seeds and a few seconds beyond (scripts/fuzz-smoke.sh alone runs longer).
-step "fuzzing" env FUZZ_SECONDS=3 scripts/fuzz-smoke.sh
+# The fuzz targets over their seeds and a fixed set of inputs beyond (scripts/fuzz-smoke.sh alone
+# runs longer and explores anew).
+step "fuzzing" env FUZZ_RUNS=4000 scripts/fuzz-smoke.sh
 
 # The page client library: build, type check, unit tests. The end-to-end tests serve its build.
 step "client library" scripts/build-client.sh
