@@ -83,7 +83,7 @@ std::vector<Pixmap> pixmaps_of(const IconImage& image) {
         rgba.reserve(std::size_t(w) * std::size_t(h) * 4);
         for (int row = 0; row < h; ++row)
             rgba.insert(rgba.end(), pixels + std::ptrdiff_t(row) * stride,
-                        pixels + std::ptrdiff_t(row) * stride + w * 4);
+                        pixels + std::ptrdiff_t(row) * stride + std::ptrdiff_t(w) * 4);
         out.push_back({w, h, linux_rules::argb_of_rgba(rgba)});
         g_object_unref(scaled);
     }
