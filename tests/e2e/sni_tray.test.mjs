@@ -1,7 +1,8 @@
 // The notification-area icons on a tray host of the session bus (a stand-in StatusNotifierWatcher,
-// sni_watcher.py): the plain icon and the program's own register as items with their images, a host's
-// Activate brings the main window forward, the menu is read and chosen over dbusmenu, "Thoát" ends
-// the program; a page's icon reports the host's clicks and menu choices and goes with its document.
+// sni_watcher.py): the plain icon and the program's own register as items with their images, a
+// host's Activate brings the main window forward, the menu is read and chosen over dbusmenu (and
+// opened by the program where a host asks it to), "Thoát" ends the program; a page's icon reports
+// the host's clicks and menu choices and goes with its document.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -78,6 +79,17 @@ test('the two icons register as items with pixmaps and no XEmbed icon; Activate 
   await desktop.activate(other);
   await watcher.act(`click ${own.registered} ${layout.children[1].n}`);
   await desktop.waitFocus(main, 'the main window focused after "Tiếp tục học"');
+
+  // A host that leaves the menu to the item asks for it at a point: on X11 the program opens it there.
+  await desktop.activate(other);
+  await watcher.act(`context ${own.registered} 300 300`);
+  const menu = await waitFor('the menu at the host\'s point', async () => {
+    for (const id of await desktop.programWindows()) if (/POPUP_MENU/.test(await windowType(id))) return id;
+  });
+  const at = await desktop.geometry(menu);
+  assert.deepEqual([at.x, at.y], [300, 300]);
+  await desktop.run('xdotool', ['key', 'Down', 'Down', 'Return']);
+  await desktop.waitFocus(main, 'the main window focused after "Tiếp tục học" in the menu the program opened');
 
   await watcher.act(`click ${own.registered} ${layout.children[2].n}`);
   const exit = await program.waitExit();

@@ -337,9 +337,20 @@ private:
                                  m);
                          }),
                          nullptr);
+        // The host's call is the trigger: as a secondary press of the pointer at that point, now.
+        GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+        GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+        trigger->button.window = GDK_WINDOW(g_object_ref(root));
+        trigger->button.send_event = TRUE;
+        trigger->button.time = GDK_CURRENT_TIME;
+        trigger->button.button = GDK_BUTTON_SECONDARY;
+        trigger->button.x = trigger->button.x_root = x;
+        trigger->button.y = trigger->button.y_root = y;
+        if (GdkSeat* seat = gdk_display_get_default_seat(display))
+            if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) gdk_event_set_device(trigger, pointer);
         GdkRectangle rect{x, y, 1, 1};
-        gtk_menu_popup_at_rect(GTK_MENU(popup), gdk_screen_get_root_window(gdk_display_get_default_screen(display)),
-                               &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+        gtk_menu_popup_at_rect(GTK_MENU(popup), root, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+        gdk_event_free(trigger);
         if (!gtk_widget_get_visible(popup)) gtk_widget_destroy(popup);
     }
 
