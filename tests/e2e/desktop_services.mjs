@@ -8,8 +8,8 @@ import { waitFor } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-function startHelper(desktop, t, script) {
-  const child = spawn('/usr/bin/python3', [path.join(here, script)],
+function startHelper(desktop, t, script, args = []) {
+  const child = spawn('/usr/bin/python3', [path.join(here, script), ...args],
     { env: { ...process.env, ...desktop.env }, stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   t.after(async () => {
@@ -51,9 +51,10 @@ export async function startTrayWatcher(desktop, t) {
 }
 
 // The shortcut portal: `calls()` are its JSON lines ({created}, {bound}); `act("activate <id>")`
-// and `act("deactivate <id>")` emit the portal's signals.
-export async function startShortcutPortal(desktop, t) {
-  const helper = startHelper(desktop, t, 'shortcut_portal.py');
+// and `act("deactivate <id>")` emit the portal's signals. `args`: ['--silent'] for one that never
+// answers a binding.
+export async function startShortcutPortal(desktop, t, args = []) {
+  const helper = startHelper(desktop, t, 'shortcut_portal.py', args);
   await helper.ready;
   return {
     calls: () => helper.lines().filter((l) => l !== 'done').map((l) => JSON.parse(l)),

@@ -1,7 +1,8 @@
 // System-wide shortcuts through the desktop portal's GlobalShortcuts (a stand-in on the session bus,
 // shortcut_portal.py), which the program prefers to X11 key grabs where the session offers it: the
 // page registers, the portal binds each shortcut with its description and trigger, and its
-// Activated and Deactivated reach the page as Pressed and Released.
+// Activated and Deactivated reach the page as Pressed and Released; a portal that never answers
+// stalls the program once, not at every call.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -65,4 +66,18 @@ test('registered through the portal: bound with descriptions, Activated and Deac
   assert.deepEqual(await page.message('f5'), message('alt+F5', ALT_F5, 'Released'));
   assert.deepEqual(page.inbox.filter((m) => m.channel === 'keys'), [], 'nothing for the unregistered shortcut');
   assert.equal(program.stderr, '');
+});
+
+test('a portal that never answers a binding keeps the program waiting once, within its limit; later registrations are refused at once', async (t) => {
+  await startShortcutPortal(desktop, t, ['--silent']);
+  page = new SessionPage(server);
+  const program = desktop.startProgram();
+  t.after(() => program.kill());
+  await program.unlessExited(page.ready(), 'the page');
+  assert.deepEqual(await page.run(`k.globalShortcut.register('CmdOrCtrl+Shift+a', () => {})`),
+    { err: 'the desktop portal did not answer BindShortcuts in time (os error 0)' });
+  assert.deepEqual(await page.run(`k.globalShortcut.register('Alt+F5', () => {})`),
+    { err: 'the desktop portal has not answered an earlier request (os error 0)' });
+  assert.equal(await page.ok(`k.globalShortcut.isRegistered('CmdOrCtrl+Shift+a')`), false);
+  assert.equal(await page.ok('k.window.getCurrentWindow().isVisible()'), true, 'the program goes on');
 });

@@ -5,6 +5,7 @@
 # BindShortcuts (every shortcut it is asked for is bound, as a user who agrees would have it).
 # On its standard input it takes a person's acts: "activate <id>" emits Activated, "deactivate <id>"
 # Deactivated, for the last session made; each is answered with "done".
+# With --silent it never answers BindShortcuts' request, as a portal whose dialog nobody answers.
 import json
 import sys
 
@@ -25,6 +26,7 @@ INTERFACE = '''<node><interface name="org.freedesktop.portal.GlobalShortcuts">
 PATH = '/org/freedesktop/portal/desktop'
 IFACE = 'org.freedesktop.portal.GlobalShortcuts'
 
+silent = '--silent' in sys.argv[1:]
 bus = None
 session = None  # (owner, handle)
 stamp = 0
@@ -60,7 +62,8 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
                          ensure_ascii=False), flush=True)
         bound = [(i, {'description': GLib.Variant('s', d.get('description', '')),
                       'trigger_description': GLib.Variant('s', d.get('preferred_trigger', ''))}) for i, d in shortcuts]
-        respond(sender, request, {'shortcuts': GLib.Variant('a(sa{sv})', bound)})
+        if not silent:
+            respond(sender, request, {'shortcuts': GLib.Variant('a(sa{sv})', bound)})
     else:
         invocation.return_dbus_error('org.freedesktop.DBus.Error.UnknownMethod', method)
 
