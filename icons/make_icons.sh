@@ -13,6 +13,7 @@ draw() {  # draw <size> <out>
     -resize "${s}x${s}" -depth 8 -define png:color-type=6 "$out"
 }
 draw 32 32x32.png
+draw 64 32x32@2x.png
 draw 128 128x128.png
 draw 256 128x128@2x.png
 draw 256 256x256.png

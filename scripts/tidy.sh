@@ -100,17 +100,17 @@ mkdir -p "$cache"
 export TIDY_SALT TIDY_ROOT=$PWD TIDY_CACHE
 TIDY_CACHE=$(realpath "$cache")
 TIDY_SALT=$({ clang-tidy-19 --version; cat .clang-tidy tests/.clang-tidy; } | sha256sum | cut -c1-64)
+# The databases are GCC's: a warning option only GCC knows (-Wno-restrict) is no finding.
+export TIDY_ARGS=--extra-arg=-Wno-unknown-warning-option
 key_of() {  # DATABASE FILE PREPROCESS_SCRIPT: prints the job with its key unless the file is known clean
   local key
   key=$({ echo "$TIDY_SALT $2"; cat "$3"; sh "$3" 2>/dev/null; } | sed "s|$TIDY_ROOT/|@ROOT@/|g" | sha256sum | cut -c1-64)
   [ -e "$TIDY_CACHE/$key" ] || echo "$1 $2 $3 $key"
 }
-# The compile commands are GCC's: a warning option that clang does not know (-Wno-restrict, which
-# the build gives GCC 12) is no finding.
 tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT KEY LOG_DIRECTORY
   local log
   log=$5/$(tr / _ <<<"$2").log
-  if clang-tidy-19 --quiet --extra-arg=-Wno-unknown-warning-option -p "$1" "$2" >"$log" 2>&1; then touch "$TIDY_CACHE/$4"; else mv "$log" "$log.failed"; fi
+  if clang-tidy-19 --quiet "$TIDY_ARGS" -p "$1" "$2" >"$log" 2>&1; then touch "$TIDY_CACHE/$4"; else mv "$log" "$log.failed"; fi
 }
 # A batch: one source that includes its files, checked as one (their common headers parsed and
 # matched once, not once per file; the findings in each file are reported as in a header, and the
@@ -121,7 +121,7 @@ tidy_batch() {  # BATCH_LIST LOG_DIRECTORY
   local dir source config jobs
   read -r dir source config <"$1"
   jobs=$(tail -n +2 "$1")
-  if clang-tidy-19 --quiet --extra-arg=-Wno-unknown-warning-option --config-file="$config" -p "$dir" "$source" >"$1.log" 2>&1; then
+  if clang-tidy-19 --quiet "$TIDY_ARGS" --config-file="$config" -p "$dir" "$source" >"$1.log" 2>&1; then
     while read -r _ _ _ key; do touch "$TIDY_CACHE/$key"; done <<<"$jobs"
   else
     grep -q 'error: .*\[clang-diagnostic-error\]' "$1.log" && touch "$2/apart.$(basename "$1")"

@@ -113,8 +113,11 @@ test('a notification sent through the module and one made by the page travel the
   await settle();
   stub.calls.length = 0;
   await notification.sendNotification({ title: 'Bài 6', body: 'Dativ' });
-  new globalThis.Notification('Bài 6', { body: 'Dativ' });
-  const [a, b] = wire();
-  assert.deepEqual(a, b);
+  const made = new globalThis.Notification('Bài 6', { body: 'Dativ' });
+  const [[cmdA, { options: a, ...restA }], [cmdB, { options: b, events, ...restB }]] = wire();
+  assert.deepEqual([cmdA, a, restA], [cmdB, b, restB]);
   assert.equal(stub.calls.length, 2);
+  // The page's own object also names the channel its click and close come back on.
+  assert.match(events, /^__CHANNEL__:/);
+  assert.ok(made instanceof EventTarget && made instanceof globalThis.Notification);
 });

@@ -70,7 +70,7 @@ std::expected<AppManifest, std::string> build_manifest() {
     m.windows.push_back(std::move(*entry));
 
     m.tray.icon_path = "icons/32x32.png";
-    m.tray.image = tray_image;
+    m.tray.image = tray_image;  // from the path's 2x sibling, icons/32x32@2x.png
     m.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
     m.default_window_icon = default_window_icon;
     m.plugins = nlohmann::json::parse(plugin_settings_json);

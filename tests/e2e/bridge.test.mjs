@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { Desktop, startPageServer } from './harness.mjs';
+import { DEADLINE, Desktop, startPageServer } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/bridge.html', import.meta.url), 'utf8');
 const frame = `<!doctype html><script>
@@ -121,7 +121,7 @@ test('each run makes its own invoke key, and an earlier run\'s key gets no answe
     server.setPage('/chat', keyPage(old));
     const program = desktop.startProgram({ env: { KELVARO_TEST_INSTRUMENTS: '1' } });
     try {
-      return await server.nextReport(60000);
+      return await server.nextReport(DEADLINE);
     } finally {
       await program.kill();
     }

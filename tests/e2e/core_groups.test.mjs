@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, mkdir, writeFile, access, realpath } from 'node:fs/promises';
 import path from 'node:path';
-import { Desktop, startPageServer, PROGRAM } from './harness.mjs';
+import { DEADLINE, Desktop, PROGRAM, startPageServer } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/core_groups.html', import.meta.url), 'utf8');
 const clientDist = new URL('../../client/dist/index.js', import.meta.url);
@@ -77,7 +77,7 @@ test('every core command answers what the desktop says, with exact errors, and n
   const mapped = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
   await desktop.waitFocus(mapped, 'the main window focused');
   startGate.open();
-  const { reads, errors, frame: refused } = await server.nextReport(120000);
+  const { reads, errors, frame: refused } = await server.nextReport(DEADLINE);
   const ok = (name) => {
     assert.ok(reads[name] && 'ok' in reads[name], `${name}: ${JSON.stringify(reads[name])}`);
     return reads[name].ok;

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { copyFile, mkdir, readFile, readlink, stat } from 'node:fs/promises';
 import path from 'node:path';
-import { Desktop, PROGRAM, startPageServer, waitFor } from './harness.mjs';
+import { DEADLINE, Desktop, PROGRAM, startPageServer, waitFor } from './harness.mjs';
 
 let desktop;
 let server;
@@ -49,7 +49,7 @@ function setPage(body) {
 }
 
 async function nextReport() {
-  const r = await server.nextReport(60000);
+  const r = await server.nextReport(DEADLINE);
   assert.equal(r.pageError, undefined, r.pageError);
   return r;
 }

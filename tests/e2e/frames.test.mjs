@@ -4,7 +4,7 @@
 // message reaches the host, so no answer meant for a frame ever runs in the top document.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Desktop, startPageServer } from './harness.mjs';
+import { DEADLINE, Desktop, startPageServer } from './harness.mjs';
 
 const TITLE = 'Kelvaro - Học tiếng Đức';
 const acl = { err: 'Command plugin:window|title not allowed by ACL' };
@@ -83,7 +83,7 @@ test('only documents of the page\'s own origin are Local; no frame posts to the 
   t.after(() => program.kill());
   const got = {};
   while (Object.keys(got).length < FRAMES.length) {
-    const r = await server.nextReport(120000).catch((e) => { throw new Error(`${e.message}; so far: ${JSON.stringify(got)}`); });
+    const r = await server.nextReport(DEADLINE).catch((e) => { throw new Error(`${e.message}; so far: ${JSON.stringify(got)}`); });
     got[r.name] = r.called ?? { bridge: r.bridge };
   }
   await program.waitMessage((l) => l.message === 'the frames are done');

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { Desktop, startPageServer, sleep, waitFor } from './harness.mjs';
+import { DEADLINE, Desktop, sleep, startPageServer, waitFor } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/shortcut.html', import.meta.url), 'utf8');
 const OTHER_CLIENT = new URL('./x_client.py', import.meta.url).pathname;
@@ -67,7 +67,7 @@ test('a shortcut held down while another window has the focus: one Pressed, one 
   const program = desktop.startProgram();
   t.after(() => program.kill());
 
-  const first = await server.nextReport(120000);
+  const first = await server.nextReport(DEADLINE);
   const { setup } = first;
   assert.ok(setup, JSON.stringify(first));
   const taken = 'HotKey already registered: HotKey { mods: Modifiers(ALT), key: F6, id: 65701 }';

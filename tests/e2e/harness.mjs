@@ -12,9 +12,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROGRAM = process.env.KELVARO_BIN ?? path.resolve(here, '../../build/dev/kelvaro');
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // How long any one wait of a test may take: generous enough for a machine whose processors are
-// busy with builds beside the test. A wait ends as soon as its condition holds, so this is only
-// what a failure costs.
-export const DEADLINE = 60000;
+// busy with builds beside the test (at a load of 13 on two cores, an xmessage window once took
+// more than 60 s to map). A wait ends as soon as its condition holds, so this is only what a
+// failure costs.
+export const DEADLINE = 120000;
 
 // Resolves or rejects as `promise` does, unless `ms` pass first: then resolves with what
 // `onTimeout` returns (or rejects with what it throws). Its timer ends with it: a timer left
@@ -57,9 +58,10 @@ export class Desktop {
   dir = '';
 
   // `screen`: the screen's size; `panel`: { left, top }, the widths of two desktop panels along the
-  // left and top edges, which the window manager keeps out of the work area (needs `wm`).
-  // `wayland`: a Wayland session without any X display instead (weston's headless compositor; no
-  // window manager, tray host or panels of X).
+  // left and top edges, which the window manager keeps out of the work area (needs `wm`); `tray`:
+  // a tray host along the bottom edge, 32 pixels high or { height }. `wayland`: a Wayland session
+  // without any X display instead (weston's headless compositor; no window manager, tray host or
+  // panels of X).
   static async start({ tray = false, wm = true, screen = '1600x1000', panel, wayland = false } = {}) {
     const d = new Desktop();
     try {
@@ -117,7 +119,7 @@ export class Desktop {
         async () => (await this.try('xprop', ['-root', '_NET_WORKAREA'])).split('= ')[1]?.startsWith(reserved));
     }
     if (tray) {
-      this.#spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '32'],
+      this.#spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', String(tray.height ?? 32)],
         { stdio: 'ignore' }, 'trayer');
       await waitFor('the tray host', async () => (await this.search(['--classname', 'trayer'])).length > 0);
     }
@@ -130,10 +132,13 @@ export class Desktop {
     return p;
   }
 
-  // Runs a desktop command to its end; rejects on failure.
-  run(cmd, args, { input } = {}) {
+  // Runs a desktop command to its end; rejects on failure. Its output as text, or as a Buffer with
+  // `binary`.
+  run(cmd, args, { input, binary = false } = {}) {
     return new Promise((resolve, reject) => {
-      const child = execFile(cmd, args, { env: { ...process.env, ...this.env }, timeout: DEADLINE }, (err, stdout, stderr) => {
+      const options = { env: { ...process.env, ...this.env }, timeout: DEADLINE, maxBuffer: 256 << 20,
+        ...(binary ? { encoding: 'buffer' } : {}) };
+      const child = execFile(cmd, args, options, (err, stdout, stderr) => {
         if (err) reject(new Error(`${cmd} ${args.join(' ')}: ${stderr || err.message}`));
         else resolve(stdout);
       });
@@ -163,6 +168,30 @@ export class Desktop {
     const [left, right, top, bottom] = frame ? frame.slice(1).map(Number) : [0, 0, 0, 0];
     return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height'),
       frame: { left, right, top, bottom }, mapped: /Map State: IsViewable/.test(out) };
+  }
+
+  // The pixels of window `id` as the X server has them: { width, height, rgb }, three bytes a pixel,
+  // row by row from the top.
+  async pixels(id) {
+    // One capture as a binary PPM: "P6", width, height, 255, each after one whitespace, then pixels.
+    const ppm = await this.run('import', ['-window', id, '-depth', '8', 'ppm:-'], { binary: true });
+    const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 64).toString('latin1'));
+    if (!header) throw new Error(`window ${id}: no image`);
+    const [width, height] = [Number(header[1]), Number(header[2])];
+    return { width, height, rgb: ppm.subarray(header[0].length, header[0].length + width * height * 3) };
+  }
+
+  // A screenshot of the whole screen into SCREENSHOTS/<name>, when SCREENSHOTS names a folder: taken
+  // once the main window shows more than a blank page.
+  async screenshot(name) {
+    if (!process.env.SCREENSHOTS) return;
+    const file = path.join(process.env.SCREENSHOTS, name);
+    const id = await this.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+    await waitFor('the page painted', async () => {
+      await this.run('import', ['-window', id, file]);
+      return Number(await this.run('convert', [file, '-format', '%k', 'info:'])) > 16;
+    });
+    await this.run('import', ['-window', 'root', file]);
   }
 
   // xprop's text with its octal escapes (how it prints UTF-8 outside a UTF-8 locale) decoded.

@@ -87,7 +87,7 @@ async function start(t) {
   server.clearReports();
   const program = desktop.startProgram();
   t.after(() => program.kill());
-  assert.deepEqual(await server.nextReport(60000), { ready: true });
+  assert.deepEqual(await server.nextReport(DEADLINE), { ready: true });
   const plain = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro-tray-main$']);
   const own = await waitFor('the program\'s icon docked', async () => {
     for (const id of await desktop.search(['--onlyvisible', '--classname', '^kelvaro-tray-'])) if (id !== plain) return id;

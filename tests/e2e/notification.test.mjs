@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { Desktop, startPageServer, waitFor, within } from './harness.mjs';
+import { DEADLINE, Desktop, startPageServer, waitFor, within } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/notification.html', import.meta.url), 'utf8');
 const TITLE = 'Kelvaro - Học tiếng Đức';
@@ -28,7 +28,7 @@ test('the page\'s notifications reach the notification server', async (t) => {
   server.clearReports();
   const program = desktop.startProgram({ env: { KELVARO_TEST_INSTRUMENTS: '1' } });
   t.after(() => program.kill());
-  const results = await server.nextReport(60000);
+  const results = await server.nextReport(DEADLINE);
   assert.equal(results.failed, undefined);
   assert.equal(results['permission in a new document'], 'default');
   assert.equal(results['permission after a microtask'], 'denied');
@@ -83,7 +83,7 @@ test('a click on a notification brings the window forward and reaches the page t
   t.after(() => server.setPage('/chat', page));
   const program = desktop.startProgram();
   t.after(() => program.kill());
-  assert.deepEqual(await server.nextReport(60000), { ready: [], isTarget: true, onclick: 'function' });
+  assert.deepEqual(await server.nextReport(DEADLINE), { ready: [], isTarget: true, onclick: 'function' });
   const shown = await waitFor('three notifications', () => recorder.shown.length >= 3 && recorder.shown);
   const id = (summary) => shown.find((n) => n.summary === summary).id;
   // The server has actions: the body's default action is asked for.
@@ -98,18 +98,18 @@ test('a click on a notification brings the window forward and reaches the page t
   // Heard and let through: the window comes forward, restored and focused.
   await minimise();
   await recorder.act(`invoke ${id('Mở')} default`);
-  assert.deepEqual(await server.nextReport(20000), { click: 'open', self: true, cancelable: true });
+  assert.deepEqual(await server.nextReport(DEADLINE), { click: 'open', self: true, cancelable: true });
   await desktop.waitFocus(win, 'the main window focused after the click');
   assert.equal(await minimised(), false);
 
   // Prevented: the page hears it, the window stays where it is.
   await minimise();
   await recorder.act(`invoke ${id('Giữ')} default`);
-  assert.deepEqual(await server.nextReport(20000), { click: 'kept' });
+  assert.deepEqual(await server.nextReport(DEADLINE), { click: 'kept' });
   // Another action than the default one is no click; the dismissal reaches the page as close.
   await recorder.act(`invoke ${id('Mở')} other`);
   await recorder.act(`close ${id('Mở')} 2`);
-  assert.deepEqual(await server.nextReport(20000), { close: 'open' });
+  assert.deepEqual(await server.nextReport(DEADLINE), { close: 'open' });
   assert.equal(await minimised(), true);
 
   // Nobody listens: the window comes forward at once.
@@ -136,7 +136,7 @@ test('notify answers null with no notification server on the bus', async (t) => 
   t.after(() => server.setPage('/chat', page));
   const program = desktop.startProgram();
   t.after(() => program.kill());
-  assert.deepEqual(await server.nextReport(60000), { notify: { ok: null }, after: { ok: TITLE } });
+  assert.deepEqual(await server.nextReport(DEADLINE), { notify: { ok: null }, after: { ok: TITLE } });
   assert.equal(program.stderr.includes('Notifications'), false, program.stderr);
 });
 
@@ -160,7 +160,7 @@ test('a notification server that never answers holds up neither the other comman
   const program = desktop.startProgram();
   t.after(() => program.kill());
   // A bound for failures only: behind 200 hung notifications the answers used to take minutes.
-  const report = await program.unlessExited(server.nextReport(30000), 'no report');
+  const report = await program.unlessExited(server.nextReport(DEADLINE), 'no report');
   assert.deepEqual(report, { notify: ['{"ok":null}'], current: { ok: null }, permission: { ok: 'granted' } });
   // The server had a notification it never answered meanwhile.
   await waitFor('a notification at the hung server', () => recorder.shown.length >= 1);
@@ -169,7 +169,7 @@ test('a notification server that never answers holds up neither the other comman
   const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
   await desktop.close(id);
   // Again a bound for failures only: what waited for the server used to be shown first, 5 s each.
-  const exit = await within(program.exited, 20000, () => { throw new Error(`still running:\n${program.stderr}`); });
+  const exit = await within(program.exited, DEADLINE, () => { throw new Error(`still running:\n${program.stderr}`); });
   assert.equal(exit.code, 0, exit.stderr);
 });
 

@@ -9,7 +9,7 @@ import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { Desktop, startPageServer, waitFor } from './harness.mjs';
+import { DEADLINE, Desktop, startPageServer, waitFor } from './harness.mjs';
 
 const run = promisify(execFile);
 let desktop;
@@ -18,19 +18,6 @@ after(async () => { await desktop?.stop(); });
 
 const instruments = { KELVARO_TEST_INSTRUMENTS: '1' };
 const probe = (m) => typeof m.message === 'string' && m.message.startsWith('offline-probe') && m;
-
-// A screenshot of the screen once the main window shows more than a blank page, when SCREENSHOTS
-// names a folder for it.
-async function screenshot(name) {
-  if (!process.env.SCREENSHOTS) return;
-  const file = path.join(process.env.SCREENSHOTS, name);
-  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
-  await waitFor('the page painted', async () => {
-    await desktop.run('import', ['-window', id, file]);
-    return Number(await desktop.run('convert', [file, '-format', '%k', 'info:'])) > 16;
-  });
-  await desktop.run('import', ['-window', 'root', file]);
-}
 
 test('with the page\'s server down the program\'s page shows, refuses the bridge and gives way to the page', async (t) => {
   const program = desktop.startProgram({ env: instruments });
@@ -41,14 +28,14 @@ test('with the page\'s server down the program\'s page shows, refuses the bridge
   // From about:blank, of an opaque origin.
   assert.equal(refused.url, 'null');
   assert.match(refused.message, /^offline-probe refused /);
-  await screenshot('issue35-offline.png');
+  await desktop.screenshot('issue35-offline.png');
 
   // The server comes up: the page loads by itself within the back-off's bound.
   const server = await startPageServer({
     pages: { '/chat': '<!doctype html><title>chat</title><script>fetch("/report", {method: "POST", body: JSON.stringify({href: location.href})})</script>' },
   });
   t.after(() => server.close());
-  const report = await server.nextReport(45000);
+  const report = await server.nextReport(DEADLINE);
   assert.equal(report.href, failed.url);
   await program.waitMessage((m) => m.event === 'load-finished' && m.url === failed.url && m);
 });

@@ -11,7 +11,7 @@ import { mkdtemp, readdir, readFile, readlink, rm, stat } from 'node:fs/promises
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Desktop, PROGRAM, startPageServer, waitFor } from './harness.mjs';
+import { DEADLINE, Desktop, PROGRAM, startPageServer, waitFor } from './harness.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const BUILD = path.dirname(PROGRAM);
@@ -78,9 +78,9 @@ test('installed, xdg-open starts the packaged program with the link; removed, no
   const opener = spawn('xdg-open', ['kelvaro://lesson/3'], {
     env: { ...process.env, ...desktop.env, XDG_CURRENT_DESKTOP: 'GNOME' }, stdio: 'ignore' });
   assert.equal(await new Promise((resolve) => opener.on('exit', resolve)), 0, 'xdg-open succeeded');
-  const report = await server.nextReport(60000);
+  const report = await server.nextReport(DEADLINE);
   // The instance xdg-open started is ours to end: its window names its process.
-  const window = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$'], 30000);
+  const window = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$'], DEADLINE);
   const pid = Number((await desktop.run('xprop', ['-id', window, '_NET_WM_PID'])).match(/= (\d+)/)[1]);
   const exe = await readlink(`/proc/${pid}/exe`).catch(() => '');
   t.after(() => { try { process.kill(pid, 'SIGKILL'); } catch {} });

@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { Desktop, startPageServer } from './harness.mjs';
+import { DEADLINE, Desktop, startPageServer } from './harness.mjs';
 
 const page = await readFile(new URL('./pages/trust.html', import.meta.url), 'utf8');
 // Calls the bridge as a frame of another origin would, with what the top page hands it.
@@ -41,7 +41,7 @@ after(async () => {
 test('what pages and frames of other origins, oversized input and failing commands cannot do', async (t) => {
   const program = desktop.startProgram({ env: { KELVARO_TEST_INSTRUMENTS: '1' } });
   t.after(() => program.kill());
-  const results = await server.nextReport(120000);
+  const results = await server.nextReport(DEADLINE);
 
   for (const name of ['frame on asset.localhost with a port', 'cross-origin frame']) {
     assert.deepEqual(results[name], {

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile, readFile, readdir, stat } from 'node:fs/promises';
 import path from 'node:path';
-import { Desktop, startPageServer, waitFor, sleep } from './harness.mjs';
+import { DEADLINE, Desktop, sleep, startPageServer, waitFor } from './harness.mjs';
 
 let desktop;
 let server;  // the service's origin, localhost:9003
@@ -128,8 +128,8 @@ test('the profile lives in the data folder and survives a restart; the language 
     }
     return false;
   };
-  await waitFor('the stored value written', () => written('L' + first.now), 30000, 200);
-  await waitFor('the cookie written', () => written('C' + first.now), 30000, 200);
+  await waitFor('the stored value written', () => written('L' + first.now), DEADLINE, 200);
+  await waitFor('the cookie written', () => written('C' + first.now), DEADLINE, 200);
   const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
   await desktop.close(id);
   assert.equal((await program.waitExit()).code, 0);

@@ -76,6 +76,10 @@ def panel(x_, y, width, height, strut):
     values = (ctypes.c_long * 12)(*strut)
     x.XChangeProperty(display, bar, atom('_NET_WM_STRUT_PARTIAL'), atom('CARDINAL'), 32, 0, values, 12)
     x.XChangeProperty(display, bar, atom('_NET_WM_STRUT'), atom('CARDINAL'), 32, 0, values, 4)
+    # WM_NORMAL_HINTS (eighteen values, the flags first): the position and size are the program's
+    # own (USPosition, USSize, PPosition, PSize), so the window manager leaves the bar on its edge.
+    hints = (ctypes.c_long * 18)(1 | 2 | 4 | 8, x_, y, width, height)
+    x.XChangeProperty(display, bar, atom('WM_NORMAL_HINTS'), atom('WM_SIZE_HINTS'), 32, 0, hints, 18)
     x.XMapWindow(display, bar)
     return bar
 

@@ -63,9 +63,9 @@ TEST(Manifest, TrayEntryIconsAndImages) {
     EXPECT_EQ(m.tray.icon_path, "icons/32x32.png");
     EXPECT_FALSE(m.tray.id || m.tray.title || m.tray.tooltip);
     EXPECT_TRUE(m.tray.icon_as_template && m.tray.menu_on_left_click && m.tray.show_menu_on_left_click);
-    EXPECT_EQ(m.tray.image.width, 32u);
-    EXPECT_EQ(m.tray.image.height, 32u);
-    EXPECT_EQ(m.tray.image.size_bytes(), 4096u);
+    EXPECT_EQ(m.tray.image.width, 64u);  // drawn at twice the path's size, for scaled displays
+    EXPECT_EQ(m.tray.image.height, 64u);
+    EXPECT_EQ(m.tray.image.size_bytes(), 16384u);
     EXPECT_EQ(m.default_window_icon.width, 256u);
     EXPECT_EQ(m.default_window_icon.size_bytes(), 262144u);
     // The artwork is opaque in its middle and transparent in its rounded corner.

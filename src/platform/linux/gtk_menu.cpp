@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* item_id_key = "kelvaro-menu-item-id";
 constexpr const char* handler_key = "kelvaro-menu-handler";
+// The side of a menu entry's icon, in logical pixels.
+constexpr int menu_icon_size = 16;
 
 guint keyval_of(const std::string& key) {
     static const std::map<std::string, const char*, std::less<>> named{
@@ -37,9 +39,11 @@ GtkWidget* labelled_item(const MenuItemOptions& entry) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     if (entry.kind == MenuItemKind::Icon && entry.icon) {
         if (GdkPixbuf* pixbuf = pixbuf_of(*entry.icon)) {
-            GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, 16, 16, GDK_INTERP_BILINEAR);
-            gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(scaled));
-            g_object_unref(scaled);
+            // Given as an icon rather than a picture, the image is scaled from its full size for
+            // the menu's scale factor, so it stays sharp on a display scaled 2x.
+            GtkWidget* image = gtk_image_new_from_gicon(G_ICON(pixbuf), GTK_ICON_SIZE_MENU);
+            gtk_image_set_pixel_size(GTK_IMAGE(image), menu_icon_size);
+            gtk_container_add(GTK_CONTAINER(box), image);
             g_object_unref(pixbuf);
         }
     }

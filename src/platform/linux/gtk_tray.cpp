@@ -24,9 +24,12 @@ std::optional<MouseButton> mouse_button(guint button) {
 
 }  // namespace
 
+// The image goes in as an icon (a GdkPixbuf is a GIcon): GTK then scales it from its full size to
+// the icon's size times the display's scale factor. As a picture, it would be scaled to the size
+// in logical pixels and then stretched, blurred, on a display scaled 2x.
 GtkTray::GtkTray(TrayIconOptions options) : options_(std::move(options)) {
     GdkPixbuf* pixbuf = pixbuf_of(options_.image);
-    icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+    icon_ = gtk_status_icon_new_from_gicon(G_ICON(pixbuf));
     g_object_unref(pixbuf);
     if (options_.tooltip) gtk_status_icon_set_tooltip_text(icon_, options_.tooltip->c_str());
     if (options_.title) gtk_status_icon_set_title(icon_, options_.title->c_str());
@@ -72,7 +75,7 @@ std::expected<void, std::string> GtkTray::set_image(IconImage image) {
     expect_main_thread();
     if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
     GdkPixbuf* pixbuf = pixbuf_of(image);
-    gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
+    gtk_status_icon_set_from_gicon(icon_, G_ICON(pixbuf));
     g_object_unref(pixbuf);
     options_.image = std::move(image);
     return {};

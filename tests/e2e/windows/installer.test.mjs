@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFile, mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { Desktop, waitFor } from '../harness.mjs';
+import { DEADLINE, Desktop, waitFor } from '../harness.mjs';
 
 const EXE = process.env.KELVARO_EXE;
 const STANDIN = process.env.KELVARO_STANDIN_RUNTIME;
@@ -28,7 +28,7 @@ const CLIENT_STATE = `HKCU\\Software\\Microsoft\\EdgeUpdate\\ClientState\\${STAB
 const winPath = (p) => 'Z:' + p.replaceAll('/', '\\');
 const exists = (file) => stat(file).then(() => true, () => false);
 const run = (cmd, args, env = process.env) => new Promise((resolve, reject) => {
-  execFile(cmd, args, { timeout: 120000, env }, (err, stdout, stderr) => {
+  execFile(cmd, args, { timeout: DEADLINE, env }, (err, stdout, stderr) => {
     if (err) reject(new Error(`${cmd} ${args.join(' ')}: ${err.message}\n${stdout}\n${stderr}`)); else resolve(stdout);
   });
 });
@@ -151,7 +151,7 @@ test('installed silently per user, answered by the installed program, removed wi
     const text = await readFile(log, 'utf8').catch(() => '');
     responses = text.split('\n').filter((l) => l.startsWith('response\t')).map((l) => l.split('\t'));
     return responses.length === 2;
-  }, 60000, 250).catch((e) => { throw new Error(`${e.message}\n${program.stderr.slice(-3000)}`); });
+  }, DEADLINE, 250).catch((e) => { throw new Error(`${e.message}\n${program.stderr.slice(-3000)}`); });
   await program.kill();
   for (const r of responses) assert.equal(r[1], '200', r.join(' | '));
   // The two calls may be answered in either order (the deep-link command runs on a worker).
@@ -161,7 +161,7 @@ test('installed silently per user, answered by the installed program, removed wi
   // The uninstaller runs from a copy of itself and returns at once: wait for it to finish.
   await desktop.run(WINE, [`${installDir}\\uninstall.exe`, '/S']);
   const installDirUnix = path.dirname(installedExe);
-  await waitFor('the uninstaller to finish', async () => !(await exists(installDirUnix)), 30000, 250);
+  await waitFor('the uninstaller to finish', async () => !(await exists(installDirUnix)), DEADLINE, 250);
   assert.equal(await exists(await unixPath(shortcut)), false, 'the shortcut is gone');
   assert.equal(await regValues(SCHEME), null, 'the scheme\'s keys are gone');
   assert.equal(await regValues(UNINSTALL), null, 'the uninstall entry is gone');

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { Desktop, waitFor, sleep } from '../harness.mjs';
+import { DEADLINE, Desktop, sleep, waitFor } from '../harness.mjs';
 
 const EXE = process.env.KELVARO_EXE;
 const PROBE = process.env.KELVARO_WINDOW_PROBE;
@@ -35,8 +35,8 @@ test('without the runtime: the notice titled "Error" with its texts, a link that
   const opened = await desktop.standInBrowser();
 
   const program = start(t);
-  const dialog = await desktop.waitForWindow(['--onlyvisible', '--name', '^Error$'], 60000);
-  await waitFor('the notice report', () => /^notice-ok-at: /m.test(lines(program.stdout)), 15000);
+  const dialog = await desktop.waitForWindow(['--onlyvisible', '--name', '^Error$'], DEADLINE);
+  await waitFor('the notice report', () => /^notice-ok-at: /m.test(lines(program.stdout)), DEADLINE);
   const out = lines(program.stdout);
   assert.match(out, /^notice-title: Error$/m);
   assert.equal(out.match(/^notice-content: (.*)$/m)[1],
@@ -50,7 +50,7 @@ test('without the runtime: the notice titled "Error" with its texts, a link that
   const [x, y] = out.match(/^notice-link-at: (-?\d+) (-?\d+)$/m).slice(1);
   await desktop.run('xdotool', ['mousemove', '--sync', x, y]);
   await desktop.run('xdotool', ['click', '1']);
-  await waitFor('the browser to be started', async () => (await opened()).includes('webview2'), 30000);
+  await waitFor('the browser to be started', async () => (await opened()).includes('webview2'), DEADLINE);
   assert.equal((await opened()).trim(), 'https://developer.microsoft.com/microsoft-edge/webview2/');
   await sleep(300);
   assert.ok((await desktop.search(['--onlyvisible', '--name', '^Error$'])).includes(dialog), 'the notice stays open');
@@ -59,14 +59,14 @@ test('without the runtime: the notice titled "Error" with its texts, a link that
   const [okX, okY] = out.match(/^notice-ok-at: (-?\d+) (-?\d+)$/m).slice(1);
   await desktop.run('xdotool', ['mousemove', '--sync', okX, okY]);
   await desktop.run('xdotool', ['click', '1']);
-  const exit = await program.waitExit(30000);
+  const exit = await program.waitExit(DEADLINE);
   assert.equal(exit.code, 101);
   assert.match(lines(exit.stderr), /^Failed to setup app: Could not find the webview runtime, make sure it is installed$/m);
 });
 
 test('the main window: its title, 1280x860 client (also as it reports itself), 900x600 minimum, centred; closing it ends with 0', async (t) => {
   const program = start(t, { KELVARO_TEST_SKIP_WEBVIEW: '1' });
-  const id = await desktop.waitForWindow(['--onlyvisible', '--name', '^Kelvaro - '], 60000);
+  const id = await desktop.waitForWindow(['--onlyvisible', '--name', '^Kelvaro - '], DEADLINE);
   assert.equal(JSON.parse((await desktop.prop(id, '_NET_WM_NAME')).match(/= (".*")/)[1]), TITLE);
 
   const probe = JSON.parse(await desktop.run(WINE, [PROBE, TITLE]));
@@ -84,11 +84,11 @@ test('the main window: its title, 1280x860 client (also as it reports itself), 9
   // neither maximised nor minimised.
   const infos = () => lines(program.stdout).split('\n').filter((l) => l.startsWith('{') && l.endsWith('}'))
     .map((l) => JSON.parse(l)).filter((m) => m['window-info']);
-  await waitFor('the window\'s own report', () => infos().length > 0, 15000);
+  await waitFor('the window\'s own report', () => infos().length > 0, DEADLINE);
   assert.deepEqual(infos(), [{ 'window-info': 'main', inner: probe.client, scale, maximized: false, minimized: false, visible: true }]);
 
   await desktop.run('xdotool', ['windowfocus', '--sync', id]);
   await desktop.run('xdotool', ['key', 'alt+F4']);
-  const exit = await program.waitExit(30000);
+  const exit = await program.waitExit(DEADLINE);
   assert.equal(exit.code, 0, lines(exit.stderr));
 });

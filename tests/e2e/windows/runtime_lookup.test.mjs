@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile, mkdir, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
-import { Desktop, waitFor } from '../harness.mjs';
+import { DEADLINE, Desktop, waitFor } from '../harness.mjs';
 
 const EXE = process.env.KELVARO_EXE;
 const STANDIN = process.env.KELVARO_STANDIN_RUNTIME;
@@ -71,7 +71,7 @@ async function start(t, env = {}, { ended = false } = {}) {
   let exit = null;
   program.exited.then((e) => { exit = e; });
   await waitFor(ended ? 'the program to end' : 'the program on the runtime', async () =>
-    exit || (!ended && (await records()).some((r) => r[0] === 'played')), 60000, 250).catch((e) => {
+    exit || (!ended && (await records()).some((r) => r[0] === 'played')), DEADLINE, 250).catch((e) => {
     throw new Error(`${e.message}\nprogram:\n${program.stdout.slice(-2000)}\n${program.stderr.slice(-2000)}`);
   });
   const all = await records();
@@ -140,13 +140,13 @@ test('a failed creation is tried once more: a second failure ends the program wi
 
 // Waits for the notice, answers it, and returns the program's end.
 async function noticeThenExit(program) {
-  await waitFor('the notice', () => /^notice-ok-at: /m.test(lines(program.stdout)), 60000, 100).catch((e) => {
+  await waitFor('the notice', () => /^notice-ok-at: /m.test(lines(program.stdout)), DEADLINE, 100).catch((e) => {
     throw new Error(`${e.message}\n${program.stdout.slice(-2000)}\n${program.stderr.slice(-2000)}`);
   });
   const [x, y] = lines(program.stdout).match(/^notice-ok-at: (-?\d+) (-?\d+)$/m).slice(1);
   await desktop.run('xdotool', ['mousemove', '--sync', x, y]);
   await desktop.run('xdotool', ['click', '1']);
-  return program.waitExit(30000);
+  return program.waitExit(DEADLINE);
 }
 
 test('unusable runtimes are passed over, and with none left the missing-runtime notice is shown', async (t) => {

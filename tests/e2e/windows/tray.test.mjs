@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { Desktop, waitFor, sleep } from '../harness.mjs';
+import { DEADLINE, Desktop, sleep, waitFor } from '../harness.mjs';
 
 const EXE = process.env.KELVARO_EXE;
 const PROBE = process.env.KELVARO_WINDOW_PROBE;
@@ -43,11 +43,11 @@ async function dockedIcons() {
 async function start(t) {
   const program = desktop.startProgram({ program: WINE, args: [EXE], env: { KELVARO_TEST_SKIP_WEBVIEW: '1' } });
   t.after(() => program.kill());
-  const main = await desktop.waitForWindow(['--onlyvisible', '--name', '^Kelvaro - '], 60000);
+  const main = await desktop.waitForWindow(['--onlyvisible', '--name', '^Kelvaro - '], DEADLINE);
   const [plain, own] = await waitFor('both icons docked', async () => {
     const icons = await dockedIcons();
     return icons.length === 2 ? icons : undefined;
-  }, 30000);
+  }, DEADLINE);
   // Wine's menus are unnamed visible windows of the program.
   const openMenus = async () => (await desktop.search(['--onlyvisible', '--classname', '^kelvaro\\.exe$'])).filter((id) => id !== main);
   return { program, main, plain, own, openMenus };
@@ -58,7 +58,7 @@ const click = (icon, ...actions) => desktop.run('xdotool', ['mousemove', '--wind
 test('both icons dock; a right press opens the Vietnamese menu; "Thoát" ends the program with 0', async (t) => {
   const { program, own, openMenus } = await start(t);
   await click(own, 'mousedown', '3');
-  const menu = await waitFor('the tray menu', async () => (await openMenus())[0], 15000);
+  const menu = await waitFor('the tray menu', async () => (await openMenus())[0], DEADLINE);
   await desktop.run('xdotool', ['mouseup', '3']);
   await sleep(SETTLE);
   assert.deepEqual(await openMenus(), [menu], 'the release leaves the menu open');
@@ -67,7 +67,7 @@ test('both icons dock; a right press opens the Vietnamese menu; "Thoát" ends th
   // Three entries of one height, "Mở Kelvaro", "Tiếp tục học", "Thoát": the last is chosen.
   await desktop.run('xdotool', ['mousemove', '--sync', String(g.x + Math.round(g.width / 2)), String(g.y + Math.round(g.height * 5 / 6))]);
   await desktop.run('xdotool', ['click', '1']);
-  const exit = await program.waitExit(30000);
+  const exit = await program.waitExit(DEADLINE);
   assert.equal(exit.code, 0, lines(exit.stderr));
 });
 
@@ -76,8 +76,8 @@ test('a left release brings the window forward from behind another program\'s an
   // Another Windows program takes the foreground.
   const cover = desktop.startProgram({ program: WINE, args: ['notepad'] });
   t.after(() => cover.kill());
-  await desktop.waitForWindow(['--onlyvisible', '--name', 'Notepad$'], 60000);
-  await waitFor('the other program in front', async () => !(await inFront()), 15000);
+  await desktop.waitForWindow(['--onlyvisible', '--name', 'Notepad$'], DEADLINE);
+  await waitFor('the other program in front', async () => !(await inFront()), DEADLINE);
 
   await click(plain, 'click', '3');
   await sleep(SETTLE);
@@ -86,7 +86,7 @@ test('a left release brings the window forward from behind another program\'s an
   await sleep(SETTLE);
   assert.equal(await inFront(), false, 'a press alone does nothing');
   await desktop.run('xdotool', ['mouseup', '1']);
-  await waitFor('the main window in front', inFront, 15000);
+  await waitFor('the main window in front', inFront, DEADLINE);
   await sleep(SETTLE);
   assert.deepEqual(await openMenus(), []);
 });

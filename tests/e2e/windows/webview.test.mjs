@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { Desktop, waitFor } from '../harness.mjs';
+import { DEADLINE, Desktop, waitFor } from '../harness.mjs';
 
 const EXE = process.env.KELVARO_EXE;
 const STANDIN = process.env.KELVARO_STANDIN_RUNTIME;
@@ -93,7 +93,7 @@ test('the program starts on the runtime: options, settings, scripts in order, bo
     records = await read();
     return records.some((r) => r[0] === 'played') && records.some((r) => r[0] === 'response')
       && records.some((r) => r[0] === 'execute' && r[1].includes(TITLE)) && records.some((r) => r[0] === 'closed');
-  }, 60000, 250).catch((e) => {
+  }, DEADLINE, 250).catch((e) => {
     throw new Error(`${e.message}\nrecord:\n${records.map((r) => r.join(' | ').slice(0, 300)).join('\n')}\n`
       + `program:\n${program.stdout.slice(-3000)}\n${program.stderr.slice(-3000)}`);
   });
@@ -167,12 +167,12 @@ test('files dragged onto the web view: enter with their paths, moves, a leave, t
   const program = desktop.startProgram({ program: WINE, args: [EXE], env: { KELVARO_TEST_INSTRUMENTS: '1',
     KELVARO_STANDIN_LOG: winPath(path.join(desktop.dir, 'standin-drag.log')) } });
   t.after(() => program.kill());
-  await waitFor('the window with its web view', () => program.stdout.includes('"window-created"'), 60000, 100);
+  await waitFor('the window with its web view', () => program.stdout.includes('"window-created"'), DEADLINE, 100);
   const files = ['Z:\\tmp\\bài học 1.txt', 'C:\\Người dùng\\từ vựng.pdf'];
   const probe = (mode) => desktop.run(WINE, [process.env.KELVARO_WINDOW_PROBE, mode, TITLE, ...files]).catch((e) => e.message);
   const events = () => program.stdout.split('\n').filter((l) => l.startsWith('{"event":"drag'))
     .map((l) => JSON.parse(l.trim()));
-  const until = (what, done) => waitFor(what, done, 20000, 100).catch((e) => {
+  const until = (what, done) => waitFor(what, done, DEADLINE, 100).catch((e) => {
     throw new Error(`${e.message}\n${program.stdout.slice(-2000)}\n${program.stderr.slice(-2000)}`);
   });
 
@@ -197,4 +197,30 @@ test('files dragged onto the web view: enter with their paths, moves, a leave, t
   assert.deepEqual([dropped.x, dropped.y], drag.dropped_at);
   assert.ok(!seen.some((e) => e.event === 'drag-leave'), 'a drop is not a leave');
   assert.equal(drag.effect, 1, 'the drop is accepted as a copy');
+});
+
+test('a page that cannot be reached: the program\'s own page in its place, then the page by itself', async (t) => {
+  const log = path.join(desktop.dir, 'standin-offline.log');
+  const scenario = path.join(desktop.dir, 'scenario-offline.txt');
+  await writeFile(scenario, 'close\n');
+  const program = desktop.startProgram({ program: WINE, args: [EXE], env: {
+    KELVARO_STANDIN_LOG: winPath(log), KELVARO_STANDIN_SCENARIO: winPath(scenario), KELVARO_STANDIN_UNREACHABLE: '2' } });
+  t.after(() => program.kill());
+  let records = [];
+  await waitFor('the page reached after two refused connections', async () => {
+    records = parse(await readFile(log, 'utf8').catch(() => ''));
+    return records.some((r) => r[0] === 'played');
+  }, DEADLINE, 250).catch((e) => {
+    throw new Error(`${e.message}\nrecord:\n${records.map((r) => r.join(' | ').slice(0, 300)).join('\n')}\n`
+      + `program:\n${program.stdout.slice(-3000)}\n${program.stderr.slice(-3000)}`);
+  });
+  const steps = records.filter((r) => ['navigate', 'failed', 'navigate-string', 'played'].includes(r[0]));
+  // Each failure shows the program's page; the retries go to the page's own address.
+  assert.deepEqual(steps.map(([kind]) => kind),
+    ['navigate', 'failed', 'navigate-string', 'navigate', 'failed', 'navigate-string', 'navigate', 'played']);
+  for (const [, address] of steps.filter(([kind]) => kind === 'navigate')) assert.equal(address, 'http://localhost:9003/chat');
+  for (const [, html] of steps.filter(([kind]) => kind === 'navigate-string')) {
+    assert.match(html, /Không thể kết nối tới Kelvaro/);
+    assert.match(html, /Thử lại/);
+  }
 });

@@ -66,9 +66,12 @@
     bridge.invoke('plugin:notification|notify', { options: opts, events: listen(target) });
     return target;
   };
+  // Made as a class that extends EventTarget is: its instances and the constructor itself inherit
+  // from EventTarget's, so every engine takes a notification for an EventTarget.
   window.Notification.prototype = Object.create(EventTarget.prototype, {
     constructor: { value: window.Notification, writable: true, configurable: true },
   });
+  Object.setPrototypeOf(window.Notification, EventTarget);
   ['onclick', 'onclose'].forEach(function (name) {
     Object.defineProperty(window.Notification.prototype, name, {
       configurable: true,

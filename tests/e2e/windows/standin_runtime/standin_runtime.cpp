@@ -14,6 +14,8 @@
 //   close
 // KELVARO_STANDIN_FAILURES: how many environment creations fail before one succeeds ("sync" for
 // one refused at the entry point; otherwise a number of creations that report E_FAIL later).
+// KELVARO_STANDIN_UNREACHABLE: how many navigations fail as a refused connection does before one
+// reaches its page (and plays the scenario). A document made from a string is recorded.
 #include <windows.h>
 
 #include <atomic>
@@ -388,12 +390,20 @@ struct StartingArgs final : Com<ICoreWebView2NavigationStartingEventArgsStubs> {
     std::string uri;
 };
 
+// The runtime's status for a connection the server refused.
+constexpr int status_cannot_connect = 12;
+
 struct CompletedArgs final : Com<ICoreWebView2NavigationCompletedEventArgsStubs> {
-    CompletedArgs() : Com({ICoreWebView2NavigationCompletedEventArgs::iid}) {}
+    explicit CompletedArgs(int s) : Com({ICoreWebView2NavigationCompletedEventArgs::iid}), status(s) {}
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override {
-        *v = TRUE;
+        *v = status == 0;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
+        *v = COREWEBVIEW2_WEB_ERROR_STATUS(status);
+        return S_OK;
+    }
+    int status;
 };
 
 std::vector<std::string> split(const std::string& line, char by) {
@@ -444,6 +454,11 @@ struct View final : Com<ICoreWebView2Stubs> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+        record({"navigate-string", utf8(html)});
+        source = "about:blank";
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
         const std::string text = utf8(script);
@@ -550,6 +565,10 @@ struct View final : Com<ICoreWebView2Stubs> {
     std::vector<std::string> scripts;
     int scripts_pending = 0;
     bool navigated = false;
+    int unreachable = [] {
+        const char* n = std::getenv("KELVARO_STANDIN_UNREACHABLE");
+        return n ? std::atoi(n) : 0;
+    }();
     ICoreWebView2WebMessageReceivedEventHandler* message = nullptr;
     ICoreWebView2WebResourceRequestedEventHandler* resource = nullptr;
     ICoreWebView2NavigationStartingEventHandler* starting = nullptr;
@@ -562,21 +581,23 @@ HRESULT View::Navigate(LPCWSTR uri) {
     record({"navigate", utf8(uri)});
     source = utf8(uri);
     if (navigated) return S_OK;
-    navigated = true;
+    const bool fails = unreachable > 0;
+    if (fails) --unreachable;
+    else navigated = true;
     AddRef();
-    later([this] {
+    later([this, fails] {
         if (starting) {
             auto* args = new StartingArgs(source);
             starting->Invoke(this, args);
             args->Release();
         }
-        play();
+        if (!fails) play();
         if (completed) {
-            auto* args = new CompletedArgs();
+            auto* args = new CompletedArgs(fails ? status_cannot_connect : 0);
             completed->Invoke(this, args);
             args->Release();
         }
-        record({"played"});
+        record({fails ? "failed" : "played"});
         Release();
     });
     return S_OK;
