@@ -72,8 +72,8 @@ TEST(TraySetup, PlainIconFirstThenTheProgramsIconWithItsMenuAfterTheMainWindow) 
         ASSERT_EQ(p.tray_icons.size(), 2u);
         const auto& plain = p.tray_icons[0]->options;
         EXPECT_EQ(plain.id, "main");
-        EXPECT_EQ(plain.image.width, 32u);
-        EXPECT_EQ(plain.image.height, 32u);
+        EXPECT_EQ(plain.image.width, 64u);  // the tray image, made at twice the usual size
+        EXPECT_EQ(plain.image.height, 64u);
         EXPECT_THAT(plain.menu, IsEmpty());
         EXPECT_TRUE(plain.menu_on_left_click && plain.icon_as_template);
         EXPECT_FALSE(plain.tooltip || plain.title);
