@@ -24,6 +24,7 @@ e2e_of() {
     tests/e2e/harness.mjs | tests/e2e/*.py | dev/* | CMakeLists.txt | src/CMakeLists.txt | src/main.cpp | src/lib.*)
       echo all ;;
     tests/e2e/*.test.mjs) basename "$1" .test.mjs | sed 's/^/e2e./' ;;
+    tests/e2e/desktop_services.mjs | tests/e2e/pages/desktop_session.html) echo e2e.sni_tray e2e.portal_shortcut e2e.wayland ;;
     tests/e2e/pages/shortcut.html) echo e2e.global_shortcut ;;
     tests/e2e/pages/*) basename "$1" .html | sed 's/^/e2e./' ;;
     src/bridge/*) echo e2e.bridge e2e.trust e2e.events e2e.core_groups e2e.documents ;;
@@ -37,7 +38,11 @@ e2e_of() {
     src/test_hooks.* | src/run_native.*) echo e2e.webview e2e.main_window ;;
     src/platform/linux/gtk_tray.* | src/platform/linux/gtk_menu.* | src/platform/linux/gtk_popup_menu.*)
       echo e2e.tray e2e.menu_tray ;;
-    src/platform/linux/x11_hotkeys.*) echo e2e.global_shortcut ;;
+    src/platform/linux/x11_hotkeys.* | src/platform/linux/x11_keysyms.*) echo e2e.global_shortcut e2e.portal_shortcut ;;
+    src/platform/linux/sni_tray.* | src/platform/linux/dbus_menu.*) echo e2e.sni_tray e2e.wayland ;;
+    src/platform/linux/portal_hotkeys.*) echo e2e.portal_shortcut e2e.wayland ;;
+    src/platform/linux/session_services.* | src/platform/linux/session_bus.*)
+      echo e2e.tray e2e.sni_tray e2e.global_shortcut e2e.portal_shortcut e2e.wayland ;;
     src/platform/linux/dbus_notifications.*) echo e2e.notification ;;
     src/platform/linux/xdg_scheme_registry.*) echo e2e.deep_link ;;
     src/platform/linux/* | src/platform/*.hpp) echo e2e.main_window e2e.webview e2e.events e2e.core_groups ;;

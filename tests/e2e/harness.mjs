@@ -2,7 +2,7 @@
 // openbox, optionally a tray host), the page server on 127.0.0.1:9003 and the program itself.
 // Everything started here is stopped by process id in stop(), also when a test fails.
 import { spawn, execFile } from 'node:child_process';
-import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { access, chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -59,18 +59,29 @@ export class Desktop {
 
   // `screen`: the screen's size; `panel`: { left, top }, the widths of two desktop panels along the
   // left and top edges, which the window manager keeps out of the work area (needs `wm`); `tray`:
-  // a tray host along the bottom edge, 32 pixels high or { height }.
-  static async start({ tray = false, wm = true, screen = '1600x1000', panel } = {}) {
+  // a tray host along the bottom edge, 32 pixels high or { height }. `wayland`: a Wayland session
+  // without any X display instead (weston's headless compositor; no window manager, tray host or
+  // panels of X).
+  static async start({ tray = false, wm = true, screen = '1600x1000', panel, wayland = false } = {}) {
     const d = new Desktop();
-    try { await d.#start({ tray, wm, screen, panel }); } catch (e) { await d.stop(); throw e; }
+    try {
+      if (wayland) await d.#startWayland({ screen });
+      else await d.#start({ tray, wm, screen, panel });
+    } catch (e) { await d.stop(); throw e; }
     return d;
   }
 
-  async #start({ tray, wm, screen, panel }) {
+  async #startWayland({ screen }) {
     this.dir = await mkdtemp(path.join(tmpdir(), 'kelvaro-e2e-'));
-    const xvfb = this.#spawn('Xvfb', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', '-screen', '0', `${screen}x24`],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }, 'Xvfb');
-    const display = await readLine(xvfb.stdio[3]);
+    await this.#startBus({ DISPLAY: undefined, WAYLAND_DISPLAY: 'wayland-kelvaro' });
+    const [width, height] = screen.split('x');
+    this.#spawn('weston', ['--backend=headless-backend.so', '--socket=wayland-kelvaro', '--idle-time=0',
+      `--width=${width}`, `--height=${height}`, '--use-pixman'], { stdio: 'ignore' }, 'weston');
+    await waitFor('the Wayland compositor', () => access(path.join(this.dir, 'wayland-kelvaro')).then(() => true, () => false));
+  }
+
+  // The session bus, and the environment of everything started on this desktop.
+  async #startBus(display) {
     const dbus = this.#spawn('dbus-daemon', [`--config-file=${path.join(here, 'session_bus.conf')}`, '--nofork', '--nopidfile', '--print-address=1'],
       { stdio: ['ignore', 'pipe', 'ignore'] }, 'dbus-daemon');
     const bus = await readLine(dbus.stdout);
@@ -78,7 +89,7 @@ export class Desktop {
       PATH: process.env.PATH,
       LANG: 'C.UTF-8',
       LANGUAGE: 'vi_VN',
-      DISPLAY: `:${display}`,
+      ...display,
       DBUS_SESSION_BUS_ADDRESS: bus,
       NO_AT_BRIDGE: '1',
       HOME: path.join(this.dir, 'home'),
@@ -87,6 +98,14 @@ export class Desktop {
       XDG_CACHE_HOME: path.join(this.dir, 'cache'),
       XDG_RUNTIME_DIR: this.dir,
     };
+  }
+
+  async #start({ tray, wm, screen, panel }) {
+    this.dir = await mkdtemp(path.join(tmpdir(), 'kelvaro-e2e-'));
+    const xvfb = this.#spawn('Xvfb', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', '-screen', '0', `${screen}x24`],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }, 'Xvfb');
+    const display = await readLine(xvfb.stdio[3]);
+    await this.#startBus({ DISPLAY: `:${display}`, WAYLAND_DISPLAY: undefined });
     if (wm) {
       this.#spawn('openbox', [], { stdio: 'ignore' }, 'openbox');
       await waitFor('the window manager', async () => /window id/.test(await this.try('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])));

@@ -87,6 +87,8 @@ void fill(GtkMenuShell* shell, GtkWidget* root, const std::vector<MenuItemOption
 
 }  // namespace
 
+guint accelerator_keyval(const std::string& key) { return keyval_of(key); }
+
 GdkPixbuf* pixbuf_of(const IconImage& image) {
     if (icon_image_error(image)) return nullptr;
     GBytes* bytes = g_bytes_new(image.rgba().data(), image.rgba().size());

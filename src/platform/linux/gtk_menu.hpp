@@ -16,6 +16,9 @@ void fill_menu_shell(GtkMenuShell* shell, const std::vector<MenuItemOptions>& en
 // Checks what GTK cannot show: images whose bytes do not fit their size, and key names it does not know.
 std::expected<void, std::string> check_menu(const std::vector<MenuItemOptions>& entries);
 
+// GDK's key value for an accelerator's key name (menus' MenuAccelerator::key); 0 for an unknown one.
+guint accelerator_keyval(const std::string& key);
+
 // A pixbuf copying `image`'s pixels, or null when they do not fit its size.
 GdkPixbuf* pixbuf_of(const IconImage& image);
 

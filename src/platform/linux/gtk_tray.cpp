@@ -193,11 +193,4 @@ void GtkTray::deliver(TrayIconEvent event, double x_root, double y_root) {
     if (handler) handler(event);
 }
 
-std::expected<std::unique_ptr<TrayIcon>, std::string> LinuxPlatform::create_tray_icon(const TrayIconOptions& options) {
-    expect_main_thread();
-    if (auto error = icon_image_error(options.image)) return std::unexpected(std::move(*error));
-    if (auto menu = check_menu(options.menu); !menu) return std::unexpected(menu.error());
-    return std::make_unique<GtkTray>(options);
-}
-
 }  // namespace kelvaro::platform::linux_backend

@@ -1,5 +1,5 @@
 #pragma once
-// The Linux backend: GTK 3 on X11.
+// The Linux backend: GTK 3 on Wayland or X11, with the desktop's services on the session bus.
 #include <atomic>
 
 #include "platform/linux/dbus_notifications.hpp"
@@ -24,6 +24,8 @@ public:
     bool is_running() const override { return running_; }
     std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
                                                                       WindowEventHandler on_event) override;
+    // session_services.cpp: on the session's tray host (StatusNotifierItem), else as an XEmbed icon
+    // on X11, else (said once on the standard error stream) an icon that shows nowhere.
     std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override;
     // gtk_popup_menu.cpp
     std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
@@ -44,7 +46,9 @@ public:
     std::expected<void, std::string> fill_random(std::span<std::byte> out) override;
     SchemeRegistry& scheme_registry() override { return scheme_registry_; }
     Notifications& notifications() override { return notifications_; }
-    HotKeys& hotkeys() override;  // x11_hotkeys.cpp
+    // session_services.cpp: the desktop portal's GlobalShortcuts where the session has it, else key
+    // grabs on X11, else none (registrations fail, saying why).
+    HotKeys& hotkeys() override;
 
 private:
     XdgSchemeRegistry scheme_registry_;
@@ -52,8 +56,10 @@ private:
     std::atomic<bool> quitting_{false};
     DbusNotifications notifications_;
     std::unique_ptr<HotKeys> hotkeys_;
-    bool popup_open_ = false;  // main thread: a pop-up menu is shown
-    Task network_back_;        // main thread
+    enum class TrayHost { StatusNotifier, XEmbed, Absent };
+    std::optional<TrayHost> tray_host_;  // main thread: chosen with the first icon
+    bool popup_open_ = false;            // main thread: a pop-up menu is shown
+    Task network_back_;                  // main thread
     bool network_available_ = true;
     unsigned long network_signal_ = 0;
 };
