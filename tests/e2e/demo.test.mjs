@@ -58,7 +58,7 @@ async function reportWhere(what, match, ms = DEADLINE) {
 test('the demo page runs on the client library and follows the window live', async (t) => {
   const program = desktop.startProgram();
   t.after(() => program.kill());
-  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  const id = await desktop.mainWindow();
 
   const first = await reportWhere('the app line', (r) => r.values['w-app'] !== '—');
   assert.equal(first.status, 'ứng dụng máy tính');
@@ -71,7 +71,8 @@ test('the demo page runs on the client library and follows the window live', asy
   assert.match(resized.events[0], new RegExp(`đổi cỡ ${shown}$`));
 
   await desktop.close(id);
-  assert.equal((await program.waitExit()).code, 0);
+  const exit = await program.waitExit();
+  assert.equal(exit.code, 0, exit.stderr);
 });
 
 test('the demo page\'s own tray icon docks; its Vietnamese menu\'s choice and a click show in the panel', async (t) => {
@@ -96,7 +97,7 @@ test('the demo page\'s start link, menus, reminder and shortcut go through the c
   const link = 'kelvaro://bai-hoc?bai=5';
   const program = desktop.startProgram({ args: [link] });
   t.after(() => program.kill());
-  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  const id = await desktop.mainWindow();
   // The page's menu bar sits above the web view.
   const ready = await reportWhere('the link, and the web view below the menu bar', (r) =>
     r.chat.includes(`Mở từ liên kết: ${link}`) && r.values['menu-bar'] === 'có' && r.at.webview.y > 0);

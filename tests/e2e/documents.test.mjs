@@ -71,7 +71,7 @@ test('after a navigation away from a page with a close-requested listener, the c
     }
   })().catch(failed)`, { '/away': `<!doctype html><body><script>${helpers}report({ away: true });</script></body>` });
   assert.deepEqual(await nextReport(program), { away: true });
-  const id = await desktop.waitForWindow(['--onlyvisible', '--classname', '^kelvaro$']);
+  const id = await desktop.mainWindow();
   await desktop.close(id);
   assert.equal((await program.waitExit()).code, 0);
 });

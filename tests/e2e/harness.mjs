@@ -156,6 +156,15 @@ export class Desktop {
   // The program's visible top-level windows (GTK's hidden client-leader window is left out).
   programWindows() { return this.search(['--onlyvisible', '--classname', '^kelvaro$']); }
 
+  // The program's main window: a visible window of the program of the normal type (a tray icon's
+  // window carries the program's class for a moment before it is named as an icon).
+  mainWindow() {
+    return waitFor('the main window', async () => {
+      for (const id of await this.programWindows())
+        if (/_NET_WM_WINDOW_TYPE_NORMAL/.test(await this.try('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']))) return id;
+    });
+  }
+
   async waitForWindow(args, ms) {
     return (await waitFor(`a window matching ${args.join(' ')}`, async () => (await this.search(args))[0], ms));
   }
