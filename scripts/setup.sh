@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libpng-dev unicode-data unicode-idna
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
-  clang libclang-rt-14-dev clang-format-14 clang-tidy-19 clang-19 libclang-rt-19-dev
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-22 clang-19 libclang-rt-19-dev
   xvfb xauth xdotool x11-utils wmctrl imagemagick trayer openbox weston
   x11-xserver-utils
   dbus dbus-bin dbus-x11 libglib2.0-bin python3 python3-gi gir1.2-gtk-3.0

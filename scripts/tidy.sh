@@ -99,7 +99,7 @@ cache=${KELVARO_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvaro-tidy}
 mkdir -p "$cache"
 export TIDY_SALT TIDY_ROOT=$PWD TIDY_CACHE
 TIDY_CACHE=$(realpath "$cache")
-TIDY_SALT=$({ clang-tidy-19 --version; cat .clang-tidy tests/.clang-tidy; } | sha256sum | cut -c1-64)
+TIDY_SALT=$({ clang-tidy-22 --version; cat .clang-tidy tests/.clang-tidy; } | sha256sum | cut -c1-64)
 # The databases are GCC's: a warning option only GCC knows (-Wno-restrict) is no finding.
 export TIDY_ARGS=--extra-arg=-Wno-unknown-warning-option
 key_of() {  # DATABASE FILE PREPROCESS_SCRIPT: prints the job with its key unless the file is known clean
@@ -110,7 +110,7 @@ key_of() {  # DATABASE FILE PREPROCESS_SCRIPT: prints the job with its key unles
 tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT KEY LOG_DIRECTORY
   local log
   log=$5/$(tr / _ <<<"$2").log
-  if clang-tidy-19 --quiet "$TIDY_ARGS" -p "$1" "$2" >"$log" 2>&1; then touch "$TIDY_CACHE/$4"; else mv "$log" "$log.failed"; fi
+  if clang-tidy-22 --quiet "$TIDY_ARGS" -p "$1" "$2" >"$log" 2>&1; then touch "$TIDY_CACHE/$4"; else mv "$log" "$log.failed"; fi
 }
 # A batch: one source that includes its files, checked as one (their common headers parsed and
 # matched once, not once per file; the findings in each file are reported as in a header, and the
@@ -121,7 +121,7 @@ tidy_batch() {  # BATCH_LIST LOG_DIRECTORY
   local dir source config jobs
   read -r dir source config <"$1"
   jobs=$(tail -n +2 "$1")
-  if clang-tidy-19 --quiet "$TIDY_ARGS" --config-file="$config" -p "$dir" "$source" >"$1.log" 2>&1; then
+  if clang-tidy-22 --quiet "$TIDY_ARGS" --config-file="$config" -p "$dir" "$source" >"$1.log" 2>&1; then
     while read -r _ _ _ key; do touch "$TIDY_CACHE/$key"; done <<<"$jobs"
   else
     grep -q 'error: .*\[clang-diagnostic-error\]' "$1.log" && touch "$2/apart.$(basename "$1")"
@@ -141,7 +141,7 @@ configs = {}
 def config_of(tree, file):
     if tree not in configs:
         configs[tree] = os.path.join(work, "batches", "config-%s.yaml" % tree)
-        dump = subprocess.run(["clang-tidy-19", "--dump-config", file], capture_output=True, text=True, check=True)
+        dump = subprocess.run(["clang-tidy-22", "--dump-config", file], capture_output=True, text=True, check=True)
         with open(configs[tree], "w") as f: f.write(dump.stdout)
     return configs[tree]
 groups = {}

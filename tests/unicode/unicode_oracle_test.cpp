@@ -159,7 +159,7 @@ std::u32string random_label(std::mt19937& random) {
 }
 
 TEST(UnicodeOracle, ToAsciiOfRandomDomains) {
-    std::mt19937 random(18);
+    std::mt19937 random(18);  // NOLINT(bugprone-random-generator-seed): the same domains on every run
     Comparison comparison;
     for (int n = 0; n < 200000; ++n) {
         std::string domain;

@@ -30,7 +30,8 @@ GtkWindowImpl::GtkWindowImpl(const WindowOptions& o, WindowEventHandler on_event
     auto* w = GTK_WINDOW(widget_);
     gtk_window_set_title(w, o.title.c_str());
     gtk_window_set_default_size(w, int(o.width), int(o.height));
-    GdkGeometry geometry{};
+    // Every member, so that the gravity is one (GDK's default) and never zero, which names none.
+    GdkGeometry geometry{0, 0, 0, 0, 0, 0, 0, 0, 0.0, 0.0, GDK_GRAVITY_NORTH_WEST};
     int hints = 0;
     if (o.min_width || o.min_height) {
         geometry.min_width = int(o.min_width.value_or(0));
