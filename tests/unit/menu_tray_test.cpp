@@ -13,7 +13,7 @@
 using namespace kelvaro;
 using nlohmann::json;
 using platform::MenuItemOptions;
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -157,7 +157,7 @@ TEST_F(PageMenus, AChoiceInAPopupFlipsACheckAndReachesTheChannels) {
     // The item's own channel, then the menu's.
     ASSERT_TRUE(platform::testing::choose_in(shown.menu, shown.on_choice, entry(shown.menu, "Trong")));
     EXPECT_THAT(view->evaluated,
-                testing::ElementsAre(message(5, 0, "check"), message(6, 0, "inner"), message(5, 1, "inner")));
+                ::testing::ElementsAre(message(5, 0, "check"), message(6, 0, "inner"), message(5, 1, "inner")));
 
     view->input = std::chrono::steady_clock::now() + std::chrono::seconds(1);  // another click
     EXPECT_EQ(invoke("menu", "popup", {{"rid", item({{"kind", "Menu"}})}}), json({{"err", "the menu has no items"}}));
@@ -299,7 +299,7 @@ TEST_F(PageMenus, ATrayIconShowsItsMenuAsItChangesAndGoesWithItsResource) {
     view->evaluated.clear();
     ASSERT_TRUE(t.choose(entry(t.options.menu, "Chậm")));
     EXPECT_EQ(ok("menu", "is_checked", {{"rid", check}}), true);
-    EXPECT_THAT(view->evaluated, testing::ElementsAre(message(5, 0, "check")));
+    EXPECT_THAT(view->evaluated, ::testing::ElementsAre(message(5, 0, "check")));
 
     platform::TrayIconEvent click;
     click.button = platform::MouseButton::Left;
@@ -372,7 +372,7 @@ TEST_F(PageMenus, AWindowMenuBarFollowsItsMenuAndPredefinedItemsAct) {
 
     view->evaluated.clear();
     ASSERT_TRUE(platform::testing::choose_in(bar, platform.windows.at(0)->on_menu_bar, entry(bar, "Sao chép")));
-    EXPECT_THAT(view->evaluated, testing::Contains("document.execCommand('copy')"));
+    EXPECT_THAT(view->evaluated, ::testing::Contains("document.execCommand('copy')"));
     ASSERT_TRUE(platform::testing::choose_in(bar, platform.windows.at(0)->on_menu_bar, entry(bar, "Phóng to")));
     EXPECT_TRUE(platform.windows.at(0)->maximized);
 

@@ -9,6 +9,7 @@
 #include "main_window.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "portable.hpp"
+#include "program_fixture.hpp"
 #include "shell/builder.hpp"
 #include "support/z85.hpp"
 
@@ -17,12 +18,13 @@ using kelvaro::platform::WindowEventKind;
 using kelvaro::platform::testing::FakePlatform;
 using kelvaro::platform::testing::FakeWindow;
 using namespace kelvaro::shell;
-using testing::ElementsAre;
-using testing::HasSubstr;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using program_fixture::main_title;
+using program_fixture::program_manifest;
 
 namespace {
-
-const std::string main_title = "Kelvaro - Học tiếng Đức";
 
 // Records its initialisation and the settings it was handed.
 class Recorder final : public Integration {
@@ -48,8 +50,6 @@ private:
     bool fail_;
 };
 
-kelvaro::manifest::AppManifest manifest() { return *kelvaro::manifest::build_manifest(); }
-
 // The platform log without the tray requests and the services the integrations take, for tests
 // of the window and loop order.
 std::vector<std::string> without_tray(const std::vector<std::string>& log) {
@@ -62,7 +62,7 @@ std::vector<std::string> without_tray(const std::vector<std::string>& log) {
 TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings) {
     FakePlatform platform;
     std::vector<std::string> log;
-    auto m = manifest();
+    auto m = program_manifest();
     // Settings listed in another order than registration, one integration without settings.
     m.plugins = nlohmann::json::parse(R"({"deep-link": {"d": 3}, "notification": {"n": 2}, "updater": {}})");
     auto builder = Builder::create(platform);
@@ -83,7 +83,7 @@ TEST(RunSequence, IntegrationsPlugInTheirPageScriptsAndCommandsAndReadTheArgumen
     builder->plugin(std::make_unique<Recorder>("recorder-a", log))
         .plugin(std::make_unique<Recorder>("recorder-b", log))
         .arguments({"/usr/bin/kelvaro", "kelvaro://bài-học/1"});
-    auto m = manifest();
+    auto m = program_manifest();
     kelvaro::manifest::grant_group(m.permissions, "recorder-b", {"args"});
     auto app = std::move(*builder).build(std::move(m));
     ASSERT_TRUE(app) << app.error();
@@ -115,7 +115,7 @@ TEST(RunSequence, FirstFailingIntegrationStopsTheBuild) {
     builder->plugin(std::make_unique<Recorder>("a", log))
         .plugin(std::make_unique<Recorder>("b", log, true))
         .plugin(std::make_unique<Recorder>("c", log));
-    auto app = std::move(*builder).build(manifest());
+    auto app = std::move(*builder).build(program_manifest());
     ASSERT_FALSE(app);
     EXPECT_EQ(app.error(), "failed to initialize plugin `b`: cannot read settings");
     EXPECT_THAT(log, ElementsAre("a null", "b null"));
@@ -143,7 +143,7 @@ TEST(RunSequence, SetupHookRunsAfterTheManifestWindowsExist) {
         app.request_exit(0);
         return {};
     });
-    auto app = std::move(*builder).build(manifest());
+    auto app = std::move(*builder).build(program_manifest());
     ASSERT_TRUE(app);
     EXPECT_EQ((*app)->run([](RunEvent) {}), 0);
     EXPECT_THAT(without_tray(platform.log), ElementsAre("init event loop", "run", "create window " + main_title,
@@ -164,7 +164,7 @@ TEST(RunSequence, MainWindowHasTheManifestGeometry) {
         w->emit({WindowEventKind::CloseRequested});
     };
     EXPECT_EQ(kelvaro::run_with(platform), 0);
-    EXPECT_THAT(platform.log, testing::Contains("destroy " + main_title));
+    EXPECT_THAT(platform.log, ::testing::Contains("destroy " + main_title));
 }
 
 TEST(RunSequence, TheProgramInitialisesItsIntegrationsInItsOwnOrderBeforeTheLoop) {
@@ -187,29 +187,29 @@ TEST(RunSequence, SetupHookFailureEndsWith101AfterTheWindowExists) {
     FakePlatform platform;
     auto builder = Builder::create(platform);
     builder->setup([](App&) -> std::expected<void, std::string> { return std::unexpected("no tray"); });
-    auto app = std::move(*builder).build(manifest());
-    testing::internal::CaptureStderr();
+    auto app = std::move(*builder).build(program_manifest());
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ((*app)->run([](RunEvent) {}), 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Failed to setup app: error encountered during setup hook: no tray\n");
-    EXPECT_THAT(platform.log, testing::Contains("create window " + main_title));
+    EXPECT_THAT(platform.log, ::testing::Contains("create window " + main_title));
 }
 
 TEST(RunSequence, WindowCreationFailureEndsWith101) {
     FakePlatform platform;
     platform.fail_window = "no display";
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(kelvaro::run_with(platform), 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Failed to setup app: failed to create window `main`: no display\n");
 }
 
 TEST(RunSequence, MissingWebEngineShowsTheNoticeAndNoWindow) {
     FakePlatform platform;
     platform.runtime_present = false;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(kelvaro::run_with(platform), 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Failed to setup app: Could not find the webview runtime, make sure it is installed\n");
     EXPECT_THAT(without_tray(platform.log),
                 ElementsAre("init event loop", "run", "notice Error", "quit", "loop ended"));
@@ -218,9 +218,9 @@ TEST(RunSequence, MissingWebEngineShowsTheNoticeAndNoWindow) {
 TEST(RunSequence, EventLoopFailureIsFatalBeforeAnyWindow) {
     FakePlatform platform;
     platform.fail_event_loop = "cannot open the display";
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(kelvaro::run_with(platform), 101);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 HasSubstr("failed to create the event loop: cannot open the display"));
     EXPECT_EQ(platform.log, std::vector<std::string>{"init event loop"});
 }
@@ -229,11 +229,11 @@ TEST(RunSequence, EventLoopFailureIsFatalBeforeAnyWindow) {
 TEST(RunSequence, UnreadableDeepLinkSettingsStopTheStart) {
     FakePlatform platform;
     kelvaro::testing::set_env("KELVARO_TEST_FAULT", "deep-link-settings");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const int status = kelvaro::run_with(platform);
     kelvaro::testing::set_env("KELVARO_TEST_FAULT", "");
     EXPECT_EQ(status, 101);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 HasSubstr("failed to initialize plugin `deep-link`: data did not match any variant of untagged enum "
                           "DesktopProtocol"));
     EXPECT_TRUE(platform.windows.empty());
@@ -248,9 +248,9 @@ TEST(Exit, ARequestTakesEffectAfterTheHandlerReturns) {
         platform.log.push_back("handler still running");
         return {};
     });
-    auto app = std::move(*builder).build(manifest());
+    auto app = std::move(*builder).build(program_manifest());
     EXPECT_EQ((*app)->run([](RunEvent) {}), 0);
-    EXPECT_THAT(platform.log, testing::IsSupersetOf({"handler still running", "quit"}));
+    EXPECT_THAT(platform.log, ::testing::IsSupersetOf({"handler still running", "quit"}));
     auto at = [&](const std::string& s) { return std::find(platform.log.begin(), platform.log.end(), s); };
     EXPECT_LT(at("handler still running"), at("quit"));
 }
@@ -258,7 +258,7 @@ TEST(Exit, ARequestTakesEffectAfterTheHandlerReturns) {
 TEST(Exit, CloseGuardKeepsTheWindowOpen) {
     FakePlatform platform;
     auto builder = Builder::create(platform);
-    auto app = std::move(*builder).build(manifest());
+    auto app = std::move(*builder).build(program_manifest());
     bool guarded = true;
     (*app)->add_close_guard([&](const std::string& label) { return guarded && label == "main"; });
     platform.while_running = [&](FakePlatform& p) {
@@ -272,11 +272,11 @@ TEST(Exit, CloseGuardKeepsTheWindowOpen) {
     EXPECT_TRUE((*app)->window_labels().empty());
 }
 
-class ShowMainWindow : public testing::Test {
+class ShowMainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         auto builder = Builder::create(platform);
-        app = std::move(*std::move(*builder).build(manifest()));
+        app = std::move(*std::move(*builder).build(program_manifest()));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         platform.log.clear();
         window = platform.window_titled(main_title);

@@ -9,6 +9,7 @@
 #include "lib.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "platform/double/fake_tray.hpp"
+#include "program_fixture.hpp"
 #include "shell/builder.hpp"
 #include "tray.hpp"
 
@@ -21,8 +22,8 @@ using kelvaro::platform::WindowEventKind;
 using kelvaro::platform::testing::FakePlatform;
 using kelvaro::platform::testing::FakeTrayIcon;
 using namespace kelvaro::shell;
-using testing::ElementsAre;
-using testing::IsEmpty;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 namespace kelvaro::platform {
 bool operator==(const MenuItemOptions& a, const MenuItemOptions& b) {
@@ -40,11 +41,10 @@ MenuItemOptions plain(std::string id, std::string text) {
 void PrintTo(const MenuItemOptions& i, std::ostream* os) { *os << i.id << " \"" << i.text << "\" " << i.enabled; }
 }  // namespace kelvaro::platform
 
+using program_fixture::main_title;
+using program_fixture::program_manifest;
+
 namespace {
-
-const std::string main_title = "Kelvaro - Học tiếng Đức";
-
-kelvaro::manifest::AppManifest manifest() { return *kelvaro::manifest::build_manifest(); }
 
 FakeTrayIcon* icon_with_id(FakePlatform& platform, const std::string& id) {
     auto it =
@@ -86,7 +86,7 @@ TEST(TraySetup, PlainIconFirstThenTheProgramsIconWithItsMenuAfterTheMainWindow) 
         EXPECT_FALSE(own.menu_on_left_click);
         EXPECT_FALSE(own.tooltip || own.title);
         // A copy of the default window icon, not the compiled-in pixels themselves.
-        const auto& icon = manifest().default_window_icon;
+        const auto& icon = program_manifest().default_window_icon;
         ASSERT_EQ(own.image.width, 256u);
         ASSERT_EQ(own.image.height, 256u);
         ASSERT_EQ(own.image.rgba().size(), icon.size_bytes());
@@ -113,12 +113,12 @@ TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
     };
     auto builder = Builder::create(platform);
     builder->plugin(std::make_unique<Never>());
-    auto app = std::move(*builder).build(manifest());
+    auto app = std::move(*builder).build(program_manifest());
     ASSERT_FALSE(app);
     EXPECT_EQ(app.error(), "failed to create the tray icon `main`: no tray host");
     EXPECT_TRUE(platform.windows.empty());
 
-    auto broken = manifest();
+    auto broken = program_manifest();
     broken.tray.image = {nullptr, 0, 0};
     FakePlatform other;
     auto second = std::move(*Builder::create(other)).build(std::move(broken));
@@ -128,9 +128,9 @@ TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
 
 // The application as the setup hook finds it: built (so the plain icon exists), with the main
 // window, but the loop not yet running.
-class Tray : public testing::Test {
+class Tray : public ::testing::Test {
 protected:
-    void build(kelvaro::manifest::AppManifest m = manifest()) {
+    void build(kelvaro::manifest::AppManifest m = program_manifest()) {
         app = std::move(*std::move(*Builder::create(platform)).build(std::move(m)));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         window = platform.window_titled(main_title);
@@ -231,7 +231,7 @@ TEST_F(Tray, QuitWithTheLoopGoneEndsTheProcessAtOnce) {
     build();
     set_up_tray();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(kelvaro::on_tray_menu_event(app->handle(), {"quit"}), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(kelvaro::on_tray_menu_event(app->handle(), {"quit"}), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TraySetupFailure, AFailingStepReturnsItsErrorAndLeavesNoIconOrHandler) {
@@ -243,7 +243,7 @@ TEST(TraySetupFailure, AFailingStepReturnsItsErrorAndLeavesNoIconOrHandler) {
          {Case{false, "", "no default window icon: the image has no pixels"},
           Case{true, "the tray host refused", "failed to create the tray icon `1`: the tray host refused"}}) {
         FakePlatform platform;
-        auto m = manifest();
+        auto m = program_manifest();
         if (!c.default_icon) m.default_window_icon = {nullptr, 0, 0};
         auto app = std::move(*std::move(*Builder::create(platform)).build(std::move(m)));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
@@ -268,7 +268,7 @@ TEST(TrayShell, EntriesMenusAndIconsRefuseWhatCouldNotBeShownOrToldApart) {
     EXPECT_EQ(Menu::with_items({a, b, a}).error(), "two menu items have the id `a`");
 
     FakePlatform platform;
-    auto app = std::move(*std::move(*Builder::create(platform)).build(manifest()));
+    auto app = std::move(*std::move(*Builder::create(platform)).build(program_manifest()));
     const kelvaro::platform::IconImage pixel{std::vector<unsigned char>(4), 1, 1};
     EXPECT_EQ(TrayIconBuilder("main").icon(pixel).build(*app).error(), "a tray icon with the id `main` already exists");
     EXPECT_EQ(TrayIconBuilder("x").build(*app).error(), "the tray icon `x` has no image");
@@ -280,7 +280,7 @@ TEST(TrayShell, EntriesMenusAndIconsRefuseWhatCouldNotBeShownOrToldApart) {
         ASSERT_TRUE(icon) << icon.error();
         generated.push_back((*icon)->id());
     }
-    EXPECT_THAT(app->tray_icons().ids(), testing::UnorderedElementsAre("main", "2", generated[0], generated[1]));
+    EXPECT_THAT(app->tray_icons().ids(), ::testing::UnorderedElementsAre("main", "2", generated[0], generated[1]));
 }
 
 }  // namespace
