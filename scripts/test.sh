@@ -64,17 +64,6 @@ asan_build() {
   cmake --preset asan >/dev/null && cmake --build --preset asan -j"$jobs"
 }
 step "sanitizers' build" asan_build
-# clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases), beside the
-# sanitizers' tests, whose end-to-end half mostly waits on the desktop.
-scripts/tidy.sh >build/tidy.log 2>&1 &
-tidy_pid=$!
-asan_status=0
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-step "sanitizers' tests" ctest --preset asan -j4 || asan_status=$?
-tidy_status=0
-step "the rest of clang-tidy" wait "$tidy_pid" || tidy_status=$?
-tail -n 50 build/tidy.log
-
 # The Windows tests under Wine, once the test build is there: unit tests, URL conformance, the
 # backend's tests, the program's end-to-end tests.
 windows_wait() {  # until the Windows builds end; a failure ends the run with their log
@@ -91,9 +80,39 @@ windows_test_build_wait() {
     sleep 1
   done
 }
-step "the rest of the Windows test build" windows_test_build_wait
+windows_tests() {
+  step "the rest of the Windows test build" windows_test_build_wait &&
+    step "Windows tests" "${isolated[@]}" ctest --preset windows
+}
+
+# clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases), beside the
+# sanitizers' tests, whose end-to-end half mostly waits on the desktop.
+scripts/tidy.sh >build/tidy.log 2>&1 &
+tidy_pid=$!
+# The Windows tests too, where the machine gives them a network of their own: their pages use the
+# port of the Linux tests that run on the machine's own network.
+isolated=()
+windows_beside=""
+if tests/e2e/own_network.sh true 2>/dev/null; then
+  isolated=(tests/e2e/own_network.sh)
+  windows_beside=1
+  windows_tests >build/windows-tests.log 2>&1 &
+  windows_tests_pid=$!
+fi
+asan_status=0
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+step "sanitizers' tests" ctest --preset asan -j4 || asan_status=$?
+tidy_status=0
+step "the rest of clang-tidy" wait "$tidy_pid" || tidy_status=$?
+tail -n 50 build/tidy.log
+
 windows_status=0
-step "Windows tests" ctest --preset windows || windows_status=$?
+if [ -n "$windows_beside" ]; then
+  step "the rest of the Windows tests" wait "$windows_tests_pid" || windows_status=$?
+  cat build/windows-tests.log
+else
+  windows_tests || windows_status=$?
+fi
 step "the rest of the Windows release build" windows_wait
 echo "test.sh: the release kelvaro.exe is $(stat -c %s "$(scripts/windows-release-exe.sh)") bytes"
 
