@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs clang-tidy 19 (the checks in .clang-tidy, every finding an error) over the Linux sources in a
-# build's compile_commands.json: src/, tests/, bench/, tools/, and fuzz/ from the fuzz build.
+# Runs clang-tidy 22 (the checks in .clang-tidy, every finding an error) over the Linux sources in a
+# build's compile_commands.json: src/, tests/, bench/, tools/, and fuzz/ from the fuzz build (a unity
+# batch's entry stands for the files it includes, each checked with the batch's command).
 #   scripts/tidy.sh [-p BUILD_DIR] [--changed [BASE]]
 # -p: the build whose database to use. By default build/asan and, for fuzz/, build/fuzz, each
 #     configured (not built: no source includes a generated header) when its database is missing.
@@ -8,7 +9,8 @@
 #     not, and those with the name of a changed header.
 # Prints the findings and how long the run took; exits non-zero when there is any finding.
 # KELVARO_TIDY_CACHE: the folder of the record of files found clean (below); KELVARO_TIDY_BATCH: the
-# files checked together at most (8; 1 checks each file on its own).
+# files checked together at most (8; 1 checks each file on its own); KELVARO_TIDY_KEEP=1: keep the
+# work folder (its batches and their logs) and say where it is.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -43,7 +45,7 @@ for db in "${databases[@]}"; do
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [ -n "${KELVARO_TIDY_KEEP:-}" ]; then echo "tidy.sh: the work folder is $work"; else trap 'rm -rf "$work"' EXIT; fi
 if [ -n "$changed" ]; then
   mb=$(git merge-base "$base" HEAD)
   { git diff --name-only "$mb" && git ls-files --others --exclude-standard; } >"$work/changed"
@@ -63,15 +65,27 @@ if os.path.exists(changed_list):
         if ext == ".cpp": wanted.add(name)
         elif ext in (".hpp", ".h"): wanted.add(stem + ".cpp")
 own = re.compile(r"(src|tests|bench|tools|fuzz)/")
+include = re.compile(r'^#include "(/[^"]+)"$')
+def sources(db):
+    """(file, entry, unity source or None) for each source of the database: a unity build's entry
+    stands for the sources its batch includes, each checked with the batch's command."""
+    for entry in json.load(open(os.path.join(db, "compile_commands.json"))):
+        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        if re.search(r"/Unity/unity_[0-9]+_cxx\.cxx$", path):
+            for line in open(path):
+                m = include.match(line.strip())
+                if m: yield os.path.relpath(m.group(1)), entry, path
+        else:
+            yield os.path.relpath(path), entry, None
 seen = set()
 for db in databases:
-    for entry in json.load(open(os.path.join(db, "compile_commands.json"))):
-        file = os.path.relpath(os.path.join(entry["directory"], entry["file"]))
+    for file, entry, unity in sources(db):
         if not own.match(file) or file in seen or (wanted is not None and file not in wanted): continue
         seen.add(file)
         # The file's compile command as a preprocessor run (no object, no dependency file), whose
         # output keys the file's result in the cache below.
         args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+        if unity: args = [os.path.abspath(file) if os.path.normpath(os.path.join(entry["directory"], a)) == unity else a for a in args]
         launchers = [i for i, a in enumerate(args) if os.path.basename(a) == "ccache"]
         if launchers: args = args[launchers[-1] + 1:]
         pp, skip = [], False
@@ -84,9 +98,13 @@ for db in databases:
         with open(script, "w") as f:
             f.write("cd %s && exec %s -E -P -o -\n" % (shlex.quote(entry["directory"]), shlex.join(pp)))
         # The compile command itself, for checking the file in a batch with others (below).
+        command = {"directory": entry["directory"], "arguments": pp, "file": os.path.abspath(file)}
         with open(script + ".json", "w") as f:
-            json.dump({"directory": entry["directory"], "arguments": pp,
-                       "file": os.path.normpath(os.path.join(entry["directory"], entry["file"]))}, f)
+            json.dump(dict(command, unity=unity), f)
+        # A database of this file alone, for checking it on its own (a unity build's has only batches).
+        os.mkdir(script + ".db")
+        with open(os.path.join(script + ".db", "compile_commands.json"), "w") as f:
+            json.dump([command], f)
         print(db, file, script)
 EOF
 count=$(wc -l <"$work/jobs")
@@ -107,10 +125,10 @@ key_of() {  # DATABASE FILE PREPROCESS_SCRIPT: prints the job with its key unles
   key=$({ echo "$TIDY_SALT $2"; cat "$3"; sh "$3" 2>/dev/null; } | sed "s|$TIDY_ROOT/|@ROOT@/|g" | sha256sum | cut -c1-64)
   [ -e "$TIDY_CACHE/$key" ] || echo "$1 $2 $3 $key"
 }
-tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT KEY LOG_DIRECTORY
+tidy_one() {  # DATABASE FILE PREPROCESS_SCRIPT KEY LOG_DIRECTORY (the script's database is the file's)
   local log
   log=$5/$(tr / _ <<<"$2").log
-  if clang-tidy-22 --quiet "$TIDY_ARGS" -p "$1" "$2" >"$log" 2>&1; then touch "$TIDY_CACHE/$4"; else mv "$log" "$log.failed"; fi
+  if clang-tidy-22 --quiet "$TIDY_ARGS" -p "$3.db" "$2" >"$log" 2>&1; then touch "$TIDY_CACHE/$4"; else mv "$log" "$log.failed"; fi
 }
 # A batch: one source that includes its files, checked as one (their common headers parsed and
 # matched once, not once per file; the findings in each file are reported as in a header, and the
@@ -131,9 +149,11 @@ tidy_batch() {  # BATCH_LIST LOG_DIRECTORY
 export -f key_of tidy_one tidy_batch
 xargs -r -n 3 -P "$(nproc)" bash -c 'key_of "$@"' _ <"$work/jobs" >"$work/pending"
 mkdir "$work/logs" "$work/batches"
-# Files of one database, tree (tests/ has checks of its own) and compile flags, in batches of up to
-# KELVARO_TIDY_BATCH (8). A batch's source lies outside the checkout (where no build globs it), so it
-# is checked with its files' configuration as clang-tidy resolves it for the first of them.
+# Batches: the files of one unity batch of the build together, in its order (they compile as one
+# there); each fuzz target alone; other files of one database, tree (tests/ has checks of its own)
+# and compile flags in batches of up to KELVARO_TIDY_BATCH (8). A batch's source lies outside the checkout (where no
+# build globs it), so it is checked with its files' configuration as clang-tidy resolves it for the
+# first of them.
 python3 - "$work" "${KELVARO_TIDY_BATCH:-8}" <<'EOF'
 import json, os, subprocess, sys
 work, size = sys.argv[1], int(sys.argv[2])
@@ -150,12 +170,14 @@ for line in open(os.path.join(work, "pending")):
     entry = json.load(open(script + ".json"))
     flags = [a for a in entry["arguments"] if os.path.normpath(os.path.join(entry["directory"], a)) != entry["file"]]
     tree = "tests" if file.startswith("tests/") else "other"
-    groups.setdefault((db, tree, json.dumps(flags)), []).append((file, line.strip(), entry, flags))
+    groups.setdefault((db, tree, json.dumps(flags), entry["unity"]), []).append((file, line.strip(), entry, flags))
 n = 0
-for (_, tree, _), members in groups.items():
-    members.sort()
-    for i in range(0, len(members), size):
-        chunk = members[i:i + size]
+for (_, tree, _, unity), members in groups.items():
+    if not unity: members.sort()  # a unity batch's files stay in its order, in which they compile together
+    # Each fuzz target is a program of its own, with the same entry point as the others.
+    step = len(members) if unity else 1 if members[0][0].startswith("fuzz/") else size
+    for i in range(0, len(members), step):
+        chunk = members[i:i + step]
         n += 1
         folder = os.path.join(work, "batches", str(n))
         os.mkdir(folder)
