@@ -11,14 +11,16 @@ jobs=$(nproc)
 started=$SECONDS
 source scripts/step.sh
 
-# The Windows builds (MinGW-w64): the Wine prefix and the test build, then the release kelvaro.exe
-# (which compiles while the Wine tests run). They take the processor at the lowest priority, from
-# the start: what the steps below leave idle (configuring, linking, the tests' waits) is theirs.
+# The Windows builds (MinGW-w64): the Wine prefix and the test build, then the release kelvaro.exe.
+# The test build takes one compile at a time beside the steps below, from the start, so that its
+# tests (which mostly wait on Wine) run beside theirs; the release build then takes the processor
+# at the lowest priority: what the steps leave idle (linking, the tests' waits) is its.
 windows_builds() {
   scripts/wine-prefix.sh
   cmake --preset windows >/dev/null
-  cmake --build --preset windows -j"$jobs"
+  cmake --build --preset windows -j1
   touch build/windows-test-build.done
+  renice -n 19 -p "$BASHPID" >/dev/null
   cmake --preset windows-release >/dev/null
   cmake --build --preset windows-release -j"$jobs"
 }
@@ -28,7 +30,7 @@ step "format check" scripts/format.sh --check
 mkdir -p build
 rm -f build/windows-test-build.done
 set -m  # the builds in a process group of their own, so that a failure below stops them all
-(renice -n 19 -p "$BASHPID" >/dev/null && windows_builds) >build/windows-builds.log 2>&1 &
+windows_builds >build/windows-builds.log 2>&1 &
 windows_pid=$!
 set +m
 trap 'kill -- "-$windows_pid" 2>/dev/null || true' EXIT
