@@ -243,8 +243,10 @@ test('a page-made tray icon docks, reports its clicks, opens its menu on a right
   assert.equal(await page.ok(`tray.TrayIcon.getById('bai-hoc')`), null);
   assert.deepEqual(await page.run(`s.tray.setTooltip('x')`), { err: `The resource id ${made.rid} is invalid.` });
 
-  assert.equal(await docked('kelvaro-tray-main'), plain);
-  assert.ok((await desktop.search(['--onlyvisible', '--classname', '^kelvaro-tray-'])).includes(own));
+  // The tray host lays its icons out again when one goes: the program's own are shown again after.
+  await waitFor('the plain icon docked', async () => (await docked('kelvaro-tray-main')) === plain);
+  await waitFor('the program\'s own icon docked',
+    async () => (await desktop.search(['--onlyvisible', '--classname', '^kelvaro-tray-'])).includes(own));
   // The program's own icon still opens its own menu.
   await desktop.run('xdotool', ['mousemove', '--window', own, '16', '15', 'click', '3']);
   await waitMenu();
