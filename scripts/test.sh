@@ -35,6 +35,13 @@ windows_pid=$!
 set +m
 trap 'kill -- "-$windows_pid" 2>/dev/null || true' EXIT
 
+# clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases, configured
+# here: it needs no build), from the start at the lowest priority: the idle processor is its.
+cmake --preset asan >/dev/null
+cmake --preset fuzz >/dev/null
+(renice -n 19 -p "$BASHPID" >/dev/null && exec scripts/tidy.sh) >build/tidy.log 2>&1 &
+tidy_pid=$!
+
 # The unit tests under ThreadSanitizer: commands answered on worker threads, emitters, page
 # channels, shortcuts asked from other threads.
 tsan() {
@@ -87,10 +94,6 @@ windows_tests() {
     step "Windows tests" "${isolated[@]}" ctest --preset windows
 }
 
-# clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases), beside the
-# sanitizers' tests, whose end-to-end half mostly waits on the desktop.
-scripts/tidy.sh >build/tidy.log 2>&1 &
-tidy_pid=$!
 # The Windows tests too, where the machine gives them a network of their own: their pages use the
 # port of the Linux tests that run on the machine's own network.
 isolated=()
