@@ -50,7 +50,7 @@ TEST(GlibHandles, EachReferenceIsGivenBackOnce) {
 // Stands for a call that hands back an owned object through an out-parameter, or fails.
 gboolean make(Finalized* finalized, GObject** made, GError** error) {
     if (!finalized) {
-        g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "no object");
+        g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "no object");
         return FALSE;
     }
     *made = new_object(*finalized);
