@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/gtk_menu.hpp"
 #include "platform/linux/session_bus.hpp"
 #include "platform/linux_rules/desktop_bus.hpp"
@@ -52,17 +53,16 @@ std::vector<std::string> strings_of(GVariant* array) {
 }
 
 std::vector<unsigned char> png_of(const IconImage& image) {
-    GdkPixbuf* pixbuf = pixbuf_of(image);
+    const auto pixbuf = pixbuf_of(image);
     if (!pixbuf) return {};
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, menu_icon_side, menu_icon_side, GDK_INTERP_BILINEAR);
-    g_object_unref(pixbuf);
-    gchar* buffer = nullptr;
+    const ObjectRef<GdkPixbuf> scaled(
+        gdk_pixbuf_scale_simple(pixbuf.get(), menu_icon_side, menu_icon_side, GDK_INTERP_BILINEAR));
+    OwnedText buffer;
     gsize size = 0;
     std::vector<unsigned char> png;
-    if (scaled && gdk_pixbuf_save_to_buffer(scaled, &buffer, &size, "png", nullptr, nullptr))
-        png.assign(reinterpret_cast<unsigned char*>(buffer), reinterpret_cast<unsigned char*>(buffer) + size);
-    g_free(buffer);
-    if (scaled) g_object_unref(scaled);
+    if (scaled && gdk_pixbuf_save_to_buffer(scaled.get(), put(buffer), &size, "png", nullptr, nullptr))
+        png.assign(reinterpret_cast<unsigned char*>(buffer.get()),
+                   reinterpret_cast<unsigned char*>(buffer.get()) + size);
     return png;
 }
 
@@ -117,7 +117,7 @@ GVariant* DbusMenu::properties(std::int32_t number, const std::vector<std::strin
     };
     const auto add = [&](const char* name, GVariant* value) {
         if (wanted(name)) g_variant_builder_add(&out, "{sv}", name, value);
-        else g_variant_unref(g_variant_ref_sink(value));
+        else sink_variant(value);  // not wanted: dropped
     };
     const Node& node = nodes_[std::size_t(number)];
     if (!node.entry) {
@@ -194,8 +194,7 @@ std::optional<DbusMenu::Choice> DbusMenu::call(const gchar* method, GVariant* pa
         std::int32_t depth = -1;
         GVariant* names = nullptr;
         g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-        const auto wanted = strings_of(names);
-        g_variant_unref(names);
+        const auto wanted = strings_of(VariantRef(names).get());
         if (!known(parent)) {
             g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error.UnknownId",
                                                        "no such menu entry");
@@ -204,51 +203,47 @@ std::optional<DbusMenu::Choice> DbusMenu::call(const gchar* method, GVariant* pa
         g_dbus_method_invocation_return_value(
             invocation, g_variant_new("(u@(ia{sv}av))", revision_, layout(parent, depth, wanted)));
     } else if (which == "GetGroupProperties") {
-        GVariant* numbers = nullptr;
+        GVariant* number_list = nullptr;
         GVariant* names = nullptr;
-        g_variant_get(parameters, "(@ai@as)", &numbers, &names);
-        const auto wanted = strings_of(names);
+        g_variant_get(parameters, "(@ai@as)", &number_list, &names);
+        const VariantRef numbers(number_list);
+        const auto wanted = strings_of(VariantRef(names).get());
         GVariantBuilder out;
         g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
         gsize count = 0;
         const auto* list =
-            static_cast<const std::int32_t*>(g_variant_get_fixed_array(numbers, &count, sizeof(std::int32_t)));
+            static_cast<const std::int32_t*>(g_variant_get_fixed_array(numbers.get(), &count, sizeof(std::int32_t)));
         for (gsize i = 0; i < count; ++i)
             if (known(list[i])) g_variant_builder_add(&out, "(i@a{sv})", list[i], properties(list[i], wanted));
-        g_variant_unref(numbers);
-        g_variant_unref(names);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
     } else if (which == "GetProperty") {
         std::int32_t number = 0;
         const gchar* name = nullptr;
         g_variant_get(parameters, "(i&s)", &number, &name);
-        GVariant* value = nullptr;
-        if (known(number)) {
-            GVariant* all = g_variant_ref_sink(properties(number, {name}));
-            value = g_variant_lookup_value(all, name, nullptr);
-            g_variant_unref(all);
-        }
+        VariantRef value;
+        if (known(number))
+            value.reset(g_variant_lookup_value(sink_variant(properties(number, {name})).get(), name, nullptr));
         if (!value) {
             g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error.UnknownProperty",
                                                        "no such property");
             return std::nullopt;
         }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-        g_variant_unref(value);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
     } else if (which == "Event") {
         std::int32_t number = 0;
         const gchar* kind = nullptr;
         GVariant* data = nullptr;
         guint32 time = 0;
         g_variant_get(parameters, "(i&svu)", &number, &kind, &data, &time);
-        g_variant_unref(data);
+        const VariantRef dropped(data);  // the event's data: unused
         auto choice = event(number, kind);
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return choice;
     } else if (which == "EventGroup") {
         // Several events at once: the first choice among them counts, as one click is one choice.
-        GVariantIter* events = nullptr;
-        g_variant_get(parameters, "(a(isvu))", &events);
+        GVariantIter* iter = nullptr;
+        g_variant_get(parameters, "(a(isvu))", &iter);
+        const OwnedVariantIter events(iter);
         GVariantBuilder unknown;
         g_variant_builder_init(&unknown, G_VARIANT_TYPE("ai"));
         std::optional<Choice> first;
@@ -256,12 +251,11 @@ std::optional<DbusMenu::Choice> DbusMenu::call(const gchar* method, GVariant* pa
         const gchar* kind = nullptr;
         GVariant* data = nullptr;
         guint32 time = 0;
-        while (g_variant_iter_next(events, "(i&svu)", &number, &kind, &data, &time)) {
-            g_variant_unref(data);
+        while (g_variant_iter_next(events.get(), "(i&svu)", &number, &kind, &data, &time)) {
+            const VariantRef dropped(data);  // the event's data: unused
             if (!known(number)) g_variant_builder_add(&unknown, "i", number);
             else if (!first) first = event(number, kind);
         }
-        g_variant_iter_free(events);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &unknown));
         return first;
     } else if (which == "AboutToShow") {

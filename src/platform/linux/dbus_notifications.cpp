@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux_rules/freedesktop_sound.hpp"
 #include "support/url/utf8.hpp"
@@ -23,12 +24,6 @@ constexpr std::string_view ending = "the program is ending";
 constexpr std::size_t remembered = 256;
 constexpr const char* service_name = "org.freedesktop.Notifications";
 constexpr const char* service_path = "/org/freedesktop/Notifications";
-
-std::string take_error(GError* error) {
-    std::string text = error && error->message ? error->message : "unknown failure";
-    if (error) g_error_free(error);
-    return text;
-}
 
 // Text for D-Bus strings, which must be UTF-8.
 std::string valid_utf8(std::string_view text) {
@@ -56,14 +51,14 @@ std::string escape_body_markup(std::string_view text) {
 struct DbusNotifications::Bus {
     std::mutex mutex;
     std::condition_variable changed;
-    GDBusConnection* connection = nullptr;
+    ObjectRef<GDBusConnection> connection;
     bool setting_up = false;
-    GCancellable* set_up = nullptr;  // of the set-up in progress, or of the last one
+    ObjectRef<GCancellable> set_up;  // of the set-up in progress, or of the last one
     std::string failure;             // why the last set-up made no connection
     bool given_up = false;           // it was cancelled by a caller that stopped waiting
     bool stopped = false;
-    GCancellable* const stopping = g_cancellable_new();  // cancelled by stop(): ends the call in progress
-    unsigned generation = 0;                             // of the connection: one more for each connection made
+    const ObjectRef<GCancellable> stopping{g_cancellable_new()};  // cancelled by stop(): ends the call in progress
+    unsigned generation = 0;  // of the connection: one more for each connection made
 
     // What the server tells of the notifications it showed, on the connection of `listening`.
     std::mutex events_mutex;
@@ -75,57 +70,49 @@ struct DbusNotifications::Bus {
     Bus() = default;
     Bus(const Bus&) = delete;
     Bus& operator=(const Bus&) = delete;
-    ~Bus() {
-        g_object_unref(stopping);
-        if (connection) g_object_unref(connection);
-        if (set_up) g_object_unref(set_up);
-    }
+    Bus(Bus&&) = delete;
+    Bus& operator=(Bus&&) = delete;
+    ~Bus() = default;
 
     // The set-up's thread: finds the session bus and connects to it, as long as it takes or until
     // `cancellable` ends it; leaves the connection, or why there is none, for the callers.
-    static void set_up_connection(const std::shared_ptr<Bus>& bus, GCancellable* cancellable) {
-        GError* error = nullptr;
-        GDBusConnection* made = nullptr;
-        if (gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error)) {
+    static void set_up_connection(const std::shared_ptr<Bus>& bus, const ObjectRef<GCancellable>& cancellable) {
+        OwnedError error;
+        ObjectRef<GDBusConnection> made;
+        if (const OwnedText address{
+                g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable.get(), put(error))}) {
             // A connection of its own: the shared one ends the process when the bus goes away.
-            made = g_dbus_connection_new_for_address_sync(
-                address,
+            made.reset(g_dbus_connection_new_for_address_sync(
+                address.get(),
                 GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, cancellable, &error);
-            g_free(address);
+                nullptr, cancellable.get(), put(error)));
         }
         {
             std::lock_guard lock(bus->mutex);
             if (made && !bus->stopped && !bus->connection) {
-                bus->connection = made;
+                bus->connection = std::move(made);
                 ++bus->generation;
-                made = nullptr;
             } else if (!made) {
-                bus->failure = take_error(error);
-                bus->given_up = g_cancellable_is_cancelled(cancellable);
+                bus->failure = error_text(error);
+                bus->given_up = g_cancellable_is_cancelled(cancellable.get());
             }
             bus->setting_up = false;
         }
         bus->changed.notify_all();
-        if (made) g_object_unref(made);
-        g_object_unref(cancellable);
     }
 
-    // A connection reference for the caller to release, or why there is none within the time limit.
-    std::expected<GDBusConnection*, std::string> connect(const std::shared_ptr<Bus>& self,
-                                                         unsigned* made_as = nullptr) {
+    // A connection reference of the caller's, or why there is none within the time limit.
+    std::expected<ObjectRef<GDBusConnection>, std::string> connect(const std::shared_ptr<Bus>& self,
+                                                                   unsigned* made_as = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(set_up_limit_ms);
         std::unique_lock lock(mutex);
         for (bool waited = false;; waited = true) {
             if (stopped) return std::unexpected(std::string(ending));
-            if (connection && g_dbus_connection_is_closed(connection)) {
-                g_object_unref(connection);
-                connection = nullptr;
-            }
+            if (connection && g_dbus_connection_is_closed(connection.get())) connection.reset();
             if (connection) {
                 if (made_as) *made_as = generation;
-                return static_cast<GDBusConnection*>(g_object_ref(connection));
+                return share_object(connection.get());
             }
             if (!setting_up) {
                 // The set-up waited for failed: its reason, unless another caller gave it up.
@@ -135,7 +122,7 @@ struct DbusNotifications::Bus {
             // Waits without the lock: other callers wait beside this one, each up to its own limit.
             if (!changed.wait_until(lock, deadline, [this] { return stopped || connection || !setting_up; })) {
                 // Given up: the set-up ends as soon as it can, and the next caller starts another.
-                g_cancellable_cancel(set_up);
+                g_cancellable_cancel(set_up.get());
                 return std::unexpected("the session bus did not answer within " + std::to_string(set_up_limit_ms) +
                                        " ms");
             }
@@ -144,14 +131,11 @@ struct DbusNotifications::Bus {
 
     // With the lock held: a new set-up on a thread of its own.
     std::expected<void, std::string> start(const std::shared_ptr<Bus>& self) {
-        if (set_up) g_object_unref(set_up);
-        set_up = g_cancellable_new();
-        // The thread's own reference; given back here when there is no thread to take it.
-        auto* theirs = G_CANCELLABLE(g_object_ref(set_up));
+        set_up.reset(g_cancellable_new());
+        // The thread's own reference.
         try {
-            std::thread(set_up_connection, self, theirs).detach();
+            std::thread([self, theirs = share_object(set_up.get())] { set_up_connection(self, theirs); }).detach();
         } catch (const std::system_error& e) {
-            g_object_unref(theirs);
             return std::unexpected(std::string("cannot start the session bus's set-up: ") + e.what());
         }
         setting_up = true;
@@ -206,18 +190,14 @@ struct DbusNotifications::Bus {
                                                G_DBUS_SIGNAL_FLAGS_NONE, on_signal, new std::weak_ptr<Bus>(self),
                                                [](gpointer data) { delete static_cast<std::weak_ptr<Bus>*>(data); });
         bool actions = false;
-        GError* error = nullptr;
-        if (GVariant* reply = g_dbus_connection_call_sync(connection, service_name, service_path, service_name,
-                                                          "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-                                                          G_DBUS_CALL_FLAGS_NONE, call_limit_ms, stopping, &error)) {
-            GVariantIter* names = nullptr;
-            g_variant_get(reply, "(as)", &names);
+        if (const VariantRef reply{g_dbus_connection_call_sync(
+                connection, service_name, service_path, service_name, "GetCapabilities", nullptr,
+                G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, call_limit_ms, stopping.get(), nullptr)}) {
+            GVariantIter* iter = nullptr;
+            g_variant_get(reply.get(), "(as)", &iter);
+            const OwnedVariantIter names(iter);
             const gchar* name = nullptr;
-            while (g_variant_iter_loop(names, "&s", &name)) actions = actions || g_str_equal(name, "actions");
-            g_variant_iter_free(names);
-            g_variant_unref(reply);
-        } else {
-            g_error_free(error);
+            while (g_variant_iter_loop(names.get(), "&s", &name)) actions = actions || g_str_equal(name, "actions");
         }
         std::lock_guard lock(events_mutex);
         listening = made_as;
@@ -239,9 +219,9 @@ struct DbusNotifications::Bus {
         {
             std::lock_guard lock(mutex);
             stopped = true;
-            if (set_up) g_cancellable_cancel(set_up);
+            if (set_up) g_cancellable_cancel(set_up.get());
         }
-        g_cancellable_cancel(stopping);
+        g_cancellable_cancel(stopping.get());
         changed.notify_all();
     }
 };
@@ -255,7 +235,7 @@ void DbusNotifications::stop() { bus_->stop(); }
 
 void DbusNotifications::set_event_handler(NotificationEventHandler handler) {
     std::lock_guard lock(bus_->events_mutex);
-    if (!g_cancellable_is_cancelled(bus_->stopping)) bus_->handler = std::move(handler);
+    if (!g_cancellable_is_cancelled(bus_->stopping.get())) bus_->handler = std::move(handler);
 }
 
 std::expected<std::string, std::string> DbusNotifications::executable_path() {
@@ -266,13 +246,13 @@ std::expected<std::string, std::string> DbusNotifications::executable_path() {
 }
 
 std::expected<void, std::string> DbusNotifications::show(const NotificationRecord& record, std::string_view) {
-    if (g_cancellable_is_cancelled(bus_->stopping)) return std::unexpected(std::string(ending));
+    if (g_cancellable_is_cancelled(bus_->stopping.get())) return std::unexpected(std::string(ending));
     unsigned made_as = 0;
     auto bus = bus_->connect(bus_, &made_as);
     if (!bus) return std::unexpected(bus.error());
     bool actions = false;
     if (record.key) {
-        bus_->listen(bus_, *bus, made_as);
+        bus_->listen(bus_, bus->get(), made_as);
         std::lock_guard lock(bus_->events_mutex);
         actions = bus_->listening == made_as && bus_->has_actions.value_or(false);
     }
@@ -293,18 +273,17 @@ std::expected<void, std::string> DbusNotifications::show(const NotificationRecor
     // The default action is the notification's body: no button of its own.
     const gchar* const default_action[] = {"default", "Mở", nullptr};
     const gchar* const no_actions[] = {nullptr};
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        *bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+    OwnedError error;
+    const VariantRef reply{g_dbus_connection_call_sync(
+        bus->get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
         "Notify",
         g_variant_new("(susss^asa{sv}i)", app.c_str(), guint32(0), "", summary.c_str(), body.c_str(),
                       actions ? default_action : no_actions, &hints, record.long_duration ? 0 : expire_ms),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_limit_ms, bus_->stopping, &error);
-    g_object_unref(*bus);
-    if (!reply) return std::unexpected(take_error(error));
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_limit_ms, bus_->stopping.get(), put(error))};
+    bus->reset();
+    if (!reply) return std::unexpected(error_text(error));
     guint32 id = 0;
-    g_variant_get(reply, "(u)", &id);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(u)", &id);
     if (record.key) bus_->remember(id, record.key);
     return {};
 }

@@ -38,13 +38,12 @@ GtkWidget* labelled_item(const MenuItemOptions& entry) {
     GtkWidget* item = entry.kind == MenuItemKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     if (entry.kind == MenuItemKind::Icon && entry.icon) {
-        if (GdkPixbuf* pixbuf = pixbuf_of(*entry.icon)) {
+        if (const auto pixbuf = pixbuf_of(*entry.icon)) {
             // Given as an icon rather than a picture, the image is scaled from its full size for
             // the menu's scale factor, so it stays sharp on a display scaled 2x.
-            GtkWidget* image = gtk_image_new_from_gicon(G_ICON(pixbuf), GTK_ICON_SIZE_MENU);
+            GtkWidget* image = gtk_image_new_from_gicon(G_ICON(pixbuf.get()), GTK_ICON_SIZE_MENU);
             gtk_image_set_pixel_size(GTK_IMAGE(image), menu_icon_size);
             gtk_container_add(GTK_CONTAINER(box), image);
-            g_object_unref(pixbuf);
         }
     }
     GtkWidget* label = gtk_accel_label_new(entry.text.c_str());
@@ -89,13 +88,11 @@ void fill(GtkMenuShell* shell, GtkWidget* root, const std::vector<MenuItemOption
 
 guint accelerator_keyval(const std::string& key) { return keyval_of(key); }
 
-GdkPixbuf* pixbuf_of(const IconImage& image) {
+ObjectRef<GdkPixbuf> pixbuf_of(const IconImage& image) {
     if (icon_image_error(image)) return nullptr;
-    GBytes* bytes = g_bytes_new(image.rgba().data(), image.rgba().size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
-                                                  int(image.height), int(image.width) * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
+    const BytesRef bytes{g_bytes_new(image.rgba().data(), image.rgba().size())};
+    return ObjectRef<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
+                                                          int(image.height), int(image.width) * 4));
 }
 
 std::expected<void, std::string> check_menu(const std::vector<MenuItemOptions>& entries) {

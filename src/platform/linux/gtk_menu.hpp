@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/tray.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -20,6 +21,6 @@ std::expected<void, std::string> check_menu(const std::vector<MenuItemOptions>& 
 guint accelerator_keyval(const std::string& key);
 
 // A pixbuf copying `image`'s pixels, or null when they do not fit its size.
-GdkPixbuf* pixbuf_of(const IconImage& image);
+ObjectRef<GdkPixbuf> pixbuf_of(const IconImage& image);
 
 }  // namespace kelvaro::platform::linux_backend

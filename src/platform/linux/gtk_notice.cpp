@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/linux_platform.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -13,11 +14,9 @@ namespace {
 
 gboolean open_link(GtkLabel* label, gchar* uri, gpointer) {
     GtkWidget* dialog = gtk_widget_get_toplevel(GTK_WIDGET(label));
-    GError* error = nullptr;
-    if (!gtk_show_uri_on_window(GTK_WINDOW(dialog), uri, gtk_get_current_event_time(), &error)) {
-        std::fprintf(stderr, "could not open %s: %s\n", uri, error->message);
-        g_error_free(error);
-    }
+    OwnedError error;
+    if (!gtk_show_uri_on_window(GTK_WINDOW(dialog), uri, gtk_get_current_event_time(), put(error)))
+        std::fprintf(stderr, "could not open %s: %s\n", uri, error_text(error).c_str());
     return TRUE;  // handled: the notice stays open
 }
 
@@ -26,15 +25,13 @@ gboolean open_link(GtkLabel* label, gchar* uri, gpointer) {
 void report_labels(GtkWidget* dialog) {
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
     std::printf("notice-title: %s\n", gtk_window_get_title(GTK_WINDOW(dialog)));
-    GList* children =
-        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
-    for (GList* c = children; c; c = c->next) {
+    const OwnedList children{
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))))};
+    for (GList* c = children.get(); c; c = c->next) {
         if (!GTK_IS_LABEL(c->data) || !gtk_widget_get_visible(GTK_WIDGET(c->data))) continue;
-        gchar* text = g_strescape(gtk_label_get_text(GTK_LABEL(c->data)), nullptr);
-        std::printf("notice-text: %s\n", text);
-        g_free(text);
+        const OwnedText text{g_strescape(gtk_label_get_text(GTK_LABEL(c->data)), nullptr)};
+        std::printf("notice-text: %s\n", text.get());
     }
-    g_list_free(children);
     std::fflush(stdout);
 }
 #endif
@@ -52,17 +49,16 @@ bool LinuxPlatform::probe_webview_runtime() {
 void LinuxPlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), notice.title.c_str());
-    gchar* before = g_markup_escape_text(notice.before_link.c_str(), -1);
-    gchar* link = g_markup_escape_text(notice.link.c_str(), -1);
-    gchar* after = g_markup_escape_text(notice.after_link.c_str(), -1);
-    gchar* markup = g_strdup_printf("%s<a href=\"%s\">%s</a>%s", before, link, link, after);
-    gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), markup);
-    g_free(markup), g_free(after), g_free(link), g_free(before);
-    GList* children =
-        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
-    for (GList* c = children; c; c = c->next)
+    const OwnedText before{g_markup_escape_text(notice.before_link.c_str(), -1)};
+    const OwnedText link{g_markup_escape_text(notice.link.c_str(), -1)};
+    const OwnedText after{g_markup_escape_text(notice.after_link.c_str(), -1)};
+    const OwnedText markup{
+        g_strdup_printf("%s<a href=\"%s\">%s</a>%s", before.get(), link.get(), link.get(), after.get())};
+    gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), markup.get());
+    const OwnedList children{
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))))};
+    for (GList* c = children.get(); c; c = c->next)
         if (GTK_IS_LABEL(c->data)) g_signal_connect(c->data, "activate-link", G_CALLBACK(open_link), nullptr);
-    g_list_free(children);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 #ifdef KELVARO_TEST_HOOKS
     g_signal_connect(dialog, "map", G_CALLBACK(report_labels), nullptr);

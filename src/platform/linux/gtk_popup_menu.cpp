@@ -1,4 +1,5 @@
 // Pop-up menus over a window, and a window's menu bar.
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/gtk_menu.hpp"
 #include "platform/linux/gtk_window.hpp"
 #include "platform/linux/linux_platform.hpp"
@@ -63,24 +64,20 @@ std::expected<void, std::string> GtkWindowImpl::set_menu(std::vector<MenuItemOpt
         GtkWidget* content = gtk_bin_get_child(GTK_BIN(widget_));
         box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         if (content) {
-            g_object_ref(content);
+            const auto kept = share_object(content);  // through the move from the window to the box
             gtk_container_remove(GTK_CONTAINER(widget_), content);
             gtk_box_pack_end(GTK_BOX(box_), content, TRUE, TRUE, 0);
-            g_object_unref(content);
         }
         gtk_container_add(GTK_CONTAINER(widget_), box_);
         gtk_widget_show(box_);
     }
     if (menu_bar_) {
-        GtkWidget* old = std::exchange(menu_bar_, nullptr);
-        gtk_container_remove(GTK_CONTAINER(box_), old);
-        // A choice on the old bar may be what replaces it.
-        g_idle_add(
-            [](gpointer m) {
-                g_object_unref(m);
-                return G_SOURCE_REMOVE;
-            },
-            g_object_ref(old));
+        // A choice on the old bar may be what replaces it: the bar is kept until the main loop is
+        // idle. The box held the only other reference, so the bar's is taken before it leaves the box.
+        auto old = share_object(std::exchange(menu_bar_, nullptr));
+        gtk_container_remove(GTK_CONTAINER(box_), old.get());
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE, [](gpointer) { return G_SOURCE_REMOVE; }, old.release(), g_object_unref);
     }
     if (menu.empty()) return {};
     menu_bar_ = gtk_menu_bar_new();

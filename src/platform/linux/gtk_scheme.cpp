@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/gtk_webview.hpp"
 #include "platform/request_body.hpp"
 
@@ -13,57 +14,56 @@ namespace kelvaro::platform::linux_backend {
 namespace {
 
 struct Finish {
-    WebKitURISchemeRequest* request = nullptr;  // owned reference
+    ObjectRef<WebKitURISchemeRequest> request;
     HttpResponse response;
 };
 
 gboolean finish_on_main(gpointer data) {
-    auto* f = static_cast<Finish*>(data);
+    const std::unique_ptr<Finish> f(static_cast<Finish*>(data));
     auto& r = f->response;
     // The body goes to the engine as it is: the bytes own the string, no copy of a large answer.
     auto* body = new std::string(std::move(r.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, guint(r.status), soup_status_get_phrase(guint(r.status)));
+    const BytesRef bytes{g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body)};
+    const ObjectRef<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes.get())};
+    const ObjectRef<WebKitURISchemeResponse> response{
+        webkit_uri_scheme_response_new(stream.get(), gint64(g_bytes_get_size(bytes.get())))};
+    webkit_uri_scheme_response_set_status(response.get(), guint(r.status), soup_status_get_phrase(guint(r.status)));
+    // The response takes the headers over.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : r.headers) {
         if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
-            webkit_uri_scheme_response_set_content_type(response, value.c_str());
+            webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(f->request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-    g_object_unref(f->request);
-    delete f;
-    return G_SOURCE_REMOVE;
-}
-
-gboolean release_on_main(gpointer request) {
-    g_object_unref(request);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(f->request.get(), response.get());
     return G_SOURCE_REMOVE;
 }
 
 // Holds the request until it is answered. A request whose responders are all dropped unanswered
 // stays unanswered: the host chose not to answer it (the page's promise never settles).
 struct Pending {
-    explicit Pending(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    explicit Pending(WebKitURISchemeRequest* r) : request(share_object(r)) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    Pending(Pending&&) = delete;
+    Pending& operator=(Pending&&) = delete;
+    // Unanswered, the request's reference goes on the main thread, where the engine's objects live.
     ~Pending() {
-        if (!answered.exchange(true)) g_idle_add(release_on_main, request);
+        if (!answered.exchange(true))
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT_IDLE, [](gpointer) { return G_SOURCE_REMOVE; }, request.release(), g_object_unref);
     }
     void answer(HttpResponse response) {
         if (answered.exchange(true)) return;
-        auto* finish = new Finish{request, std::move(response)};
+        auto* finish = new Finish{std::move(request), std::move(response)};
         // An answer given on the main thread (most are: inside the request's own callback) is
         // finished at once; one from another thread waits for the main loop.
         if (g_main_context_is_owner(g_main_context_default())) finish_on_main(finish);
         else g_idle_add(finish_on_main, finish);
     }
-    WebKitURISchemeRequest* request;
+    ObjectRef<WebKitURISchemeRequest> request;  // until it is answered or dropped
     std::atomic<bool> answered{false};
 };
 
@@ -82,19 +82,18 @@ HttpRequest read_request(WebKitURISchemeRequest* r, std::size_t limit) {
             },
             &request.headers);
     }
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(r);
-    if (!body) return request;
+    const ObjectRef<GInputStream> stream{webkit_uri_scheme_request_get_http_body(r)};
+    if (!stream) return request;
     // A declared length over the limit is refused before a byte is read.
     std::optional<std::uint64_t> declared;
     if (headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
         declared = std::uint64_t(soup_message_headers_get_content_length(headers));
-    auto read = read_body_within(limit, declared, [body](char* into, std::size_t size) {
+    auto read = read_body_within(limit, declared, [body = stream.get()](char* into, std::size_t size) {
         const gssize n = g_input_stream_read(body, into, size, nullptr, nullptr);
         return n > 0 ? std::size_t(n) : 0;
     });
     if (read) request.body = std::move(*read);
     else request.body_over_limit = true;
-    g_object_unref(body);
     return request;
 }
 
@@ -102,9 +101,8 @@ void on_scheme_request(WebKitURISchemeRequest* r, gpointer) {
     auto* impl = GtkWebViewImpl::from_view(webkit_uri_scheme_request_get_web_view(r));
     const SchemeHandler* handler = impl ? impl->scheme_handler(webkit_uri_scheme_request_get_scheme(r)) : nullptr;
     if (!handler) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this web view");
-        webkit_uri_scheme_request_finish_error(r, error);
-        g_error_free(error);
+        const OwnedError error{g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this web view")};
+        webkit_uri_scheme_request_finish_error(r, error.get());
         return;
     }
     auto pending = std::make_shared<Pending>(r);
@@ -125,23 +123,20 @@ std::map<std::string, Context>& store() {
 
 WebKitWebContext* new_context(const WebViewOptions& o) {
     if (o.data_directory.empty()) return webkit_web_context_new();
-    gchar* cache = g_build_filename(o.data_directory.c_str(), "cache", nullptr);
-    gchar* cookies = g_build_filename(o.data_directory.c_str(), "cookies.sqlite", nullptr);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", o.data_directory.c_str(),
-                                                                     "base-cache-directory", cache, nullptr);
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies,
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    const OwnedText cache{g_build_filename(o.data_directory.c_str(), "cache", nullptr)};
+    const OwnedText cookies{g_build_filename(o.data_directory.c_str(), "cookies.sqlite", nullptr)};
+    const ObjectRef<WebKitWebsiteDataManager> data{webkit_website_data_manager_new(
+        "base-data-directory", o.data_directory.c_str(), "base-cache-directory", cache.get(), nullptr)};
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
+                                                 cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     if (o.proxy) {
         const std::string uri = o.proxy->scheme + "://" + o.proxy->host + ":" + std::to_string(o.proxy->port);
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(uri.c_str(), nullptr);
-        webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-        webkit_network_proxy_settings_free(proxy);
+        const Owned<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy{
+            webkit_network_proxy_settings_new(uri.c_str(), nullptr)};
+        webkit_website_data_manager_set_network_proxy_settings(data.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                               proxy.get());
     }
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    g_free(cache);
-    g_free(cookies);
-    return context;
+    return webkit_web_context_new_with_website_data_manager(data.get());
 }
 
 }  // namespace

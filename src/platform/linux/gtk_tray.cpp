@@ -28,74 +28,70 @@ std::optional<MouseButton> mouse_button(guint button) {
 // the icon's size times the display's scale factor. As a picture, it would be scaled to the size
 // in logical pixels and then stretched, blurred, on a display scaled 2x.
 GtkTray::GtkTray(TrayIconOptions options) : options_(std::move(options)) {
-    GdkPixbuf* pixbuf = pixbuf_of(options_.image);
-    icon_ = gtk_status_icon_new_from_gicon(G_ICON(pixbuf));
-    g_object_unref(pixbuf);
-    if (options_.tooltip) gtk_status_icon_set_tooltip_text(icon_, options_.tooltip->c_str());
-    if (options_.title) gtk_status_icon_set_title(icon_, options_.title->c_str());
+    icon_.reset(gtk_status_icon_new_from_gicon(G_ICON(pixbuf_of(options_.image).get())));
+    if (options_.tooltip) gtk_status_icon_set_tooltip_text(icon_.get(), options_.tooltip->c_str());
+    if (options_.title) gtk_status_icon_set_title(icon_.get(), options_.title->c_str());
     build_menu();
     // Returning TRUE from these keeps GtkStatusIcon from acting on its own ("activate" on a left
     // press, "popup-menu" on a right one): every button means only what button() says.
-    g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
-    g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon_.get(), "button-release-event", G_CALLBACK(on_button), this);
     adopt_plug();
 }
 
 GtkTray::~GtkTray() {
     expect_main_thread();
     if (plug_) g_signal_handlers_disconnect_by_data(plug_, this);
-    g_signal_handlers_disconnect_by_data(icon_, this);
-    g_object_unref(icon_);
+    g_signal_handlers_disconnect_by_data(icon_.get(), this);
+    icon_.reset();
     drop_menu();
 }
 
 // The menu may be replaced from inside one of its own items' handlers: it goes once GTK is done.
 void GtkTray::drop_menu() {
     if (!menu_) return;
-    g_idle_add(
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
         [](gpointer menu) {
             gtk_widget_destroy(GTK_WIDGET(menu));
-            g_object_unref(menu);
             return G_SOURCE_REMOVE;
         },
-        std::exchange(menu_, nullptr));
+        menu_.release(), g_object_unref);
 }
 
 void GtkTray::build_menu() {
     if (options_.menu.empty()) return;
-    menu_ = gtk_menu_new();
-    g_object_ref_sink(menu_);
+    menu_ = sink_object(gtk_menu_new());
     // The handler may release this icon: it holds a copy of the callback, not the icon.
-    fill_menu_shell(GTK_MENU_SHELL(menu_), options_.menu, [handler = options_.on_menu_item](const std::string& id) {
-        if (handler) handler(id);
-    });
+    fill_menu_shell(GTK_MENU_SHELL(menu_.get()), options_.menu,
+                    [handler = options_.on_menu_item](const std::string& id) {
+                        if (handler) handler(id);
+                    });
 }
 
 std::expected<void, std::string> GtkTray::set_image(IconImage image) {
     expect_main_thread();
     if (auto error = icon_image_error(image)) return std::unexpected(std::move(*error));
-    GdkPixbuf* pixbuf = pixbuf_of(image);
-    gtk_status_icon_set_from_gicon(icon_, G_ICON(pixbuf));
-    g_object_unref(pixbuf);
+    gtk_status_icon_set_from_gicon(icon_.get(), G_ICON(pixbuf_of(image).get()));
     options_.image = std::move(image);
     return {};
 }
 
 void GtkTray::set_tooltip(std::optional<std::string> text) {
     expect_main_thread();
-    gtk_status_icon_set_tooltip_text(icon_, text ? text->c_str() : nullptr);
+    gtk_status_icon_set_tooltip_text(icon_.get(), text ? text->c_str() : nullptr);
     options_.tooltip = std::move(text);
 }
 
 void GtkTray::set_title(std::optional<std::string> text) {
     expect_main_thread();
-    gtk_status_icon_set_title(icon_, text ? text->c_str() : "");
+    gtk_status_icon_set_title(icon_.get(), text ? text->c_str() : "");
     options_.title = std::move(text);
 }
 
 void GtkTray::set_visible(bool visible) {
     expect_main_thread();
-    gtk_status_icon_set_visible(icon_, visible);
+    gtk_status_icon_set_visible(icon_.get(), visible);
 }
 
 void GtkTray::set_menu(std::vector<MenuItemOptions> menu) {
@@ -116,7 +112,7 @@ void GtkTray::set_menu_on_left_click(bool on) {
 void GtkTray::adopt_plug() {
     GdkDisplay* display = gdk_display_get_default();
     if (!GDK_IS_X11_DISPLAY(display)) return;
-    GdkWindow* window = gdk_x11_window_lookup_for_display(display, gtk_status_icon_get_x11_window_id(icon_));
+    GdkWindow* window = gdk_x11_window_lookup_for_display(display, gtk_status_icon_get_x11_window_id(icon_.get()));
     gpointer widget = nullptr;
     if (window) gdk_window_get_user_data(window, &widget);
     if (!widget) return;
@@ -153,12 +149,12 @@ void GtkTray::button(const GdkEventButton& ev) {
         case GDK_BUTTON_PRESS:
             event.button_state = MouseButtonState::Pressed;
             if (menu_ && which == MouseButton::Right)
-                gtk_menu_popup_at_pointer(GTK_MENU(menu_), reinterpret_cast<const GdkEvent*>(&ev));
+                gtk_menu_popup_at_pointer(GTK_MENU(menu_.get()), reinterpret_cast<const GdkEvent*>(&ev));
             break;
         case GDK_BUTTON_RELEASE:
             event.button_state = MouseButtonState::Released;
             if (menu_ && which == MouseButton::Left && options_.menu_on_left_click)
-                gtk_menu_popup_at_pointer(GTK_MENU(menu_), reinterpret_cast<const GdkEvent*>(&ev));
+                gtk_menu_popup_at_pointer(GTK_MENU(menu_.get()), reinterpret_cast<const GdkEvent*>(&ev));
             break;
         case GDK_2BUTTON_PRESS: event.kind = TrayIconEventKind::DoubleClick; break;
         default: return;
@@ -187,7 +183,7 @@ void GtkTray::deliver(TrayIconEvent event, double x_root, double y_root) {
     event.id = options_.id;
     event.position = {x_root * scale, y_root * scale};
     GdkRectangle area{};
-    if (gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr))
+    if (gtk_status_icon_get_geometry(icon_.get(), nullptr, &area, nullptr))
         event.rect = {{area.x * scale, area.y * scale}, area.width * scale, area.height * scale};
     auto handler = options_.on_event;  // the handler may release this icon
     if (handler) handler(event);

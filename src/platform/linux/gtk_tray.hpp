@@ -3,6 +3,7 @@
 // an optional GtkMenu. The plug window's WM_CLASS is "kelvaro-tray-<id>", so tools can find each icon.
 #include <gtk/gtk.h>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/tray.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -35,8 +36,8 @@ private:
     void deliver(TrayIconEvent event, double x_root, double y_root);
 
     TrayIconOptions options_;
-    GtkStatusIcon* icon_ = nullptr;
-    GtkWidget* menu_ = nullptr;  // owned; null without entries
+    ObjectRef<GtkStatusIcon> icon_;
+    ObjectRef<GtkWidget> menu_;  // null without entries
     GtkWidget* plug_ = nullptr;  // the status icon's own window widget
 };
 

@@ -68,25 +68,19 @@ std::unordered_map<WebKitWebView*, GtkWebViewImpl*>& views() {
 }
 
 void add_script(WebKitUserContentManager* content, const char* source, const char* world) {
-    WebKitUserScript* script =
+    const Owned<WebKitUserScript, webkit_user_script_unref> script{
         world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
               : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)};
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 std::vector<std::string> uri_list_paths(GtkSelectionData* data) {
     std::vector<std::string> paths;
-    gchar** uris = gtk_selection_data_get_uris(data);
-    for (gchar** u = uris; u && *u; ++u) {
-        if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-            paths.emplace_back(path);
-            g_free(path);
-        }
-    }
-    g_strfreev(uris);
+    const OwnedStrv uris{gtk_selection_data_get_uris(data)};
+    for (gchar** u = uris.get(); u && *u; ++u)
+        if (const OwnedText path{g_filename_from_uri(*u, nullptr, nullptr)}) paths.emplace_back(path.get());
     return paths;
 }
 
@@ -98,20 +92,20 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
       on_event_(o.on_event),
       max_request_body_(o.max_request_body),
       max_message_bytes_(o.max_message_bytes) {
-    content_ = webkit_user_content_manager_new();
-    add_script(content_, ipc_script, nullptr);
+    content_.reset(webkit_user_content_manager_new());
+    add_script(content_.get(), ipc_script, nullptr);
     std::string forward(forward_script);
     forward.replace(forward.find("__LIMIT__"), 9, std::to_string(o.max_message_bytes));
-    add_script(content_, forward.c_str(), bridge_world);
-    webkit_user_content_manager_register_script_message_handler_in_world(content_, message_handler, bridge_world);
-    g_signal_connect(content_, "script-message-received::kelvaro", G_CALLBACK(on_message), this);
-    for (const auto& source : o.init_scripts) add_script(content_, source.c_str(), nullptr);
+    add_script(content_.get(), forward.c_str(), bridge_world);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), message_handler, bridge_world);
+    g_signal_connect(content_.get(), "script-message-received::kelvaro", G_CALLBACK(on_message), this);
+    for (const auto& source : o.init_scripts) add_script(content_.get(), source.c_str(), nullptr);
 
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
-        "autoplay", o.autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
-                                         "website-policies", policies, nullptr));
-    g_object_unref(policies);
+    const ObjectRef<WebKitWebsitePolicies> policies{webkit_website_policies_new_with_policies(
+        "autoplay", o.autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr)};
+    // The view is its container's once added (it starts floating); this object destroys it when it goes.
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content_.get(), "website-policies", policies.get(), nullptr));
     views()[view_] = this;
 
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -145,8 +139,8 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
 GtkWebViewImpl::~GtkWebViewImpl() {
     expect_main_thread();
     if (content_) {
-        g_signal_handlers_disconnect_by_data(content_, this);
-        g_object_unref(content_);
+        g_signal_handlers_disconnect_by_data(content_.get(), this);
+        content_.reset();
     }
     if (view_) {
         views().erase(view_);
@@ -238,8 +232,8 @@ void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResul
     auto* self = static_cast<GtkWebViewImpl*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value) || !self->on_message_) return;
-    gchar* forwarded = jsc_value_to_string(value);
-    const std::string_view all(forwarded);
+    const OwnedText forwarded{jsc_value_to_string(value)};
+    const std::string_view all(forwarded.get());
     const auto first = all.find('\n');
     const auto second = first == std::string_view::npos ? first : all.find('\n', first + 1);
     if (second != std::string_view::npos) {
@@ -250,7 +244,6 @@ void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResul
         if (!self->max_message_bytes_ || text.size() <= self->max_message_bytes_)
             self->on_message_(text, std::string(source_address(origin, url)));
     }
-    g_free(forwarded);
 }
 
 void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer data) {
@@ -286,10 +279,9 @@ void GtkWebViewImpl::on_process_ended(WebKitWebView* view, WebKitWebProcessTermi
 
 GtkWidget* GtkWebViewImpl::on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
     // A new window of the engine's own: same context, none of the host's scripts or handlers.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const ObjectRef<WebKitUserContentManager> content{webkit_user_content_manager_new()};
     auto* popup = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager", content, nullptr));
-    g_object_unref(content);
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager", content.get(), nullptr));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));

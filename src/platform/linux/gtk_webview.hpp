@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/platform.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -45,7 +46,7 @@ private:
     void emit(const WebViewEvent& event);
 
     WebKitWebView* view_ = nullptr;
-    WebKitUserContentManager* content_ = nullptr;
+    ObjectRef<WebKitUserContentManager> content_;
     std::map<std::string, SchemeHandler> schemes_;
     std::function<void(const std::string&, const std::string&)> on_message_;
     std::function<void(const WebViewEvent&)> on_event_;

@@ -1,5 +1,6 @@
 #include "platform/linux/gtk_window.hpp"
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/main_thread.hpp"
 
@@ -11,13 +12,11 @@ namespace {
 // A theme is dark when the application prefers one or its name says so ("Adwaita-dark").
 bool theme_is_dark(GtkSettings* settings) {
     gboolean prefer_dark = FALSE;
-    gchar* name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-    gchar* lower = name ? g_ascii_strdown(name, -1) : nullptr;
-    const bool dark = prefer_dark || (lower && std::strstr(lower, "dark"));
-    g_free(lower);
-    g_free(name);
-    return dark;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+    const OwnedText name(theme);
+    const OwnedText lower{name ? g_ascii_strdown(name.get(), -1) : nullptr};
+    return prefer_dark || (lower && std::strstr(lower.get(), "dark"));
 }
 
 }  // namespace

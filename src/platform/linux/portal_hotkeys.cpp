@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/session_bus.hpp"
 #include "platform/linux/x11_keysyms.hpp"
 #include "platform/linux_rules/desktop_bus.hpp"
@@ -35,27 +36,21 @@ HotKeyError portal_failure(std::string message, int code = 0) {
 struct PortalAnswer {
     bool came = false;
     guint32 code = 2;
-    GVariant* results = nullptr;  // owned
-    ~PortalAnswer() {
-        if (results) g_variant_unref(results);
-    }
-    PortalAnswer() = default;
-    PortalAnswer(const PortalAnswer&) = delete;
-    PortalAnswer& operator=(const PortalAnswer&) = delete;
+    VariantRef results;
 };
 
 class PortalHotKeys final : public HotKeys {
 public:
-    PortalHotKeys(GDBusConnection* bus, std::string portal_owner) : bus_(bus), portal_owner_(std::move(portal_owner)) {}
+    PortalHotKeys(ObjectRef<GDBusConnection> bus, std::string portal_owner)
+        : bus_(std::move(bus)), portal_owner_(std::move(portal_owner)) {}
 
     ~PortalHotKeys() override {
         for (guint subscription : {activated_, deactivated_, late_answers_})
-            if (subscription) g_dbus_connection_signal_unsubscribe(bus_, subscription);
+            if (subscription) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
         if (session_)
-            g_dbus_connection_call(bus_, portal_name, session_->c_str(), "org.freedesktop.portal.Session", "Close",
-                                   nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, portal_call_limit_ms, nullptr, nullptr,
-                                   nullptr);
-        g_object_unref(bus_);
+            g_dbus_connection_call(bus_.get(), portal_name, session_->c_str(), "org.freedesktop.portal.Session",
+                                   "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, portal_call_limit_ms, nullptr,
+                                   nullptr, nullptr);
     }
     PortalHotKeys(const PortalHotKeys&) = delete;
     PortalHotKeys& operator=(const PortalHotKeys&) = delete;
@@ -104,7 +99,7 @@ public:
             g_variant_builder_init(&list, G_VARIANT_TYPE("a(sa{sv})"));
             for (const auto& [each, binding] : bound_) add_shortcut(&list, each, binding);
             g_dbus_connection_call(
-                bus_, portal_name, portal_path, shortcuts_interface, "BindShortcuts",
+                bus_.get(), portal_name, portal_path, shortcuts_interface, "BindShortcuts",
                 g_variant_new("(oa(sa{sv})s@a{sv})", session_->c_str(), &list, "", options(next_token())), nullptr,
                 G_DBUS_CALL_FLAGS_NONE, portal_call_limit_ms, nullptr, nullptr, nullptr);
         }
@@ -159,8 +154,8 @@ private:
         });
         if (!answer) return std::unexpected(answer.error());
         const char* handle = nullptr;
-        if (!g_variant_lookup((*answer)->results, "session_handle", "&s", &handle) &&
-            !g_variant_lookup((*answer)->results, "session_handle", "&o", &handle))
+        if (!g_variant_lookup((*answer)->results.get(), "session_handle", "&s", &handle) &&
+            !g_variant_lookup((*answer)->results.get(), "session_handle", "&o", &handle))
             return std::unexpected(portal_failure("the desktop portal made no shortcut session"));
         if (!g_variant_is_object_path(handle))
             return std::unexpected(portal_failure("the desktop portal named its session wrongly"));
@@ -173,8 +168,9 @@ private:
     guint subscribe(const char* member) {
         // The session is the first argument, an object path, which the bus's argument match does not
         // compare: on_signal does.
-        return g_dbus_connection_signal_subscribe(bus_, portal_name, shortcuts_interface, member, portal_path, nullptr,
-                                                  G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeys::on_signal, this, nullptr);
+        return g_dbus_connection_signal_subscribe(bus_.get(), portal_name, shortcuts_interface, member, portal_path,
+                                                  nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeys::on_signal, this,
+                                                  nullptr);
     }
 
     // Main loop: a shortcut of the session went down or up.
@@ -217,57 +213,58 @@ private:
     template <class MakeArguments>
     std::expected<std::unique_ptr<PortalAnswer>, HotKeyError> request(const char* method, const MakeArguments& make) {
         const std::string token = next_token();
-        std::string path = linux_rules::portal_request_path(g_dbus_connection_get_unique_name(bus_), token);
+        std::string path = linux_rules::portal_request_path(g_dbus_connection_get_unique_name(bus_.get()), token);
         auto answer = std::make_unique<PortalAnswer>();
         struct Wait {
             PortalAnswer* answer = nullptr;
             const std::string* owner = nullptr;
         } wait{answer.get(), &portal_owner_};
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
+        const MainContextRef context{g_main_context_new()};
+        g_main_context_push_thread_default(context.get());
         auto listen = [&](const char* on) {
             return g_dbus_connection_signal_subscribe(
-                bus_, portal_name, request_interface, "Response", on, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                bus_.get(), portal_name, request_interface, "Response", on, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                 [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                    GVariant* parameters, gpointer data) {
                     auto* w = static_cast<Wait*>(data);
                     if (!sender || *w->owner != sender || w->answer->came) return;
                     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
                     w->answer->came = true;
-                    g_variant_get(parameters, "(u@a{sv})", &w->answer->code, &w->answer->results);
+                    GVariant* results = nullptr;
+                    g_variant_get(parameters, "(u@a{sv})", &w->answer->code, &results);
+                    w->answer->results.reset(results);
                 },
                 &wait, nullptr);
         };
         guint subscription = listen(path.c_str());
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus_, portal_name, portal_path, shortcuts_interface, method,
-                                                      make(token), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
-                                                      portal_call_limit_ms, nullptr, &error);
+        OwnedError error;
+        VariantRef reply{g_dbus_connection_call_sync(bus_.get(), portal_name, portal_path, shortcuts_interface, method,
+                                                     make(token), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
+                                                     portal_call_limit_ms, nullptr, put(error))};
         std::optional<HotKeyError> failed;
         if (!reply) {
-            failed = portal_failure("the desktop portal refused " + std::string(method) + ": " + bus_error_text(error));
+            failed = portal_failure("the desktop portal refused " + std::string(method) + ": " + error_text(error));
         } else {
             const char* handle = nullptr;
-            g_variant_get(reply, "(&o)", &handle);
+            g_variant_get(reply.get(), "(&o)", &handle);
             if (path != handle) {  // a portal older than the rule for request paths
-                g_dbus_connection_signal_unsubscribe(bus_, subscription);
+                g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
                 path = handle;
                 subscription = listen(path.c_str());
             }
-            g_variant_unref(reply);
+            reply.reset();
             bool late = false;
-            GSource* timer = g_timeout_source_new(answer_limit_ms);
+            const SourceRef timer{g_timeout_source_new(answer_limit_ms)};
             g_source_set_callback(
-                timer,
+                timer.get(),
                 [](gpointer flag) {
                     *static_cast<bool*>(flag) = true;
                     return G_SOURCE_REMOVE;
                 },
                 &late, nullptr);
-            g_source_attach(timer, context);
-            while (!answer->came && !late) g_main_context_iteration(context, TRUE);
-            g_source_destroy(timer);
-            g_source_unref(timer);
+            g_source_attach(timer.get(), context.get());
+            while (!answer->came && !late) g_main_context_iteration(context.get(), TRUE);
+            g_source_destroy(timer.get());
             if (!answer->came) {
                 // A late answer makes the portal usable again (see watch_late_answers).
                 late_ = true;
@@ -279,9 +276,8 @@ private:
                                         int(answer->code));
             }
         }
-        g_dbus_connection_signal_unsubscribe(bus_, subscription);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
+        g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
+        g_main_context_pop_thread_default(context.get());
         if (failed) return std::unexpected(*failed);
         return answer;
     }
@@ -291,7 +287,7 @@ private:
     void watch_late_answers() {
         if (late_answers_) return;
         late_answers_ = g_dbus_connection_signal_subscribe(
-            bus_, portal_name, request_interface, "Response", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            bus_.get(), portal_name, request_interface, "Response", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant*,
                gpointer data) {
                 auto* self = static_cast<PortalHotKeys*>(data);
@@ -301,23 +297,22 @@ private:
     }
 
     static bool bound_in(const PortalAnswer& answer, std::uint32_t id) {
-        GVariant* list = g_variant_lookup_value(answer.results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
+        const VariantRef list{g_variant_lookup_value(answer.results.get(), "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))};
         if (!list) return false;
         bool found = false;
         const std::string wanted = std::to_string(id);
         GVariantIter iter;
-        g_variant_iter_init(&iter, list);
+        g_variant_iter_init(&iter, list.get());
         const char* each = nullptr;
         GVariant* details = nullptr;
         while (!found && g_variant_iter_next(&iter, "(&s@a{sv})", &each, &details)) {
+            const VariantRef dropped(details);  // the shortcut's details: unused
             found = wanted == each;
-            g_variant_unref(details);
         }
-        g_variant_unref(list);
         return found;
     }
 
-    GDBusConnection* bus_;
+    ObjectRef<GDBusConnection> bus_;
     std::string portal_owner_;  // the portal's unique name on the bus
     std::optional<std::string> session_;
     guint activated_ = 0, deactivated_ = 0, late_answers_ = 0;
@@ -348,31 +343,22 @@ public:
 
 std::unique_ptr<HotKeys> make_portal_hotkeys() {
     expect_main_thread();
-    auto opened = open_session_bus();
-    if (!opened) return nullptr;
-    GDBusConnection* bus = *opened;
-    GError* error = nullptr;
+    auto bus = open_session_bus();
+    if (!bus) return nullptr;
     // The interface's version answers only where a portal offers it (the call may start the portal).
-    GVariant* version =
-        g_dbus_connection_call_sync(bus, portal_name, portal_path, "org.freedesktop.DBus.Properties", "Get",
+    const VariantRef version{
+        g_dbus_connection_call_sync(bus->get(), portal_name, portal_path, "org.freedesktop.DBus.Properties", "Get",
                                     g_variant_new("(ss)", shortcuts_interface, "version"), G_VARIANT_TYPE("(v)"),
-                                    G_DBUS_CALL_FLAGS_NONE, portal_call_limit_ms, nullptr, &error);
-    GVariant* owner = version ? g_dbus_connection_call_sync(
-                                    bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "GetNameOwner", g_variant_new("(s)", portal_name), G_VARIANT_TYPE("(s)"),
-                                    G_DBUS_CALL_FLAGS_NONE, portal_call_limit_ms, nullptr, &error)
-                              : nullptr;
-    g_clear_error(&error);
-    if (version) g_variant_unref(version);
-    if (!owner) {
-        g_object_unref(bus);
-        return nullptr;
-    }
+                                    G_DBUS_CALL_FLAGS_NONE, portal_call_limit_ms, nullptr, nullptr)};
+    if (!version) return nullptr;
+    const VariantRef owner{g_dbus_connection_call_sync(bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "GetNameOwner",
+                                                       g_variant_new("(s)", portal_name), G_VARIANT_TYPE("(s)"),
+                                                       G_DBUS_CALL_FLAGS_NONE, portal_call_limit_ms, nullptr, nullptr)};
+    if (!owner) return nullptr;
     const char* name = nullptr;
-    g_variant_get(owner, "(&s)", &name);
-    auto hotkeys = std::make_unique<PortalHotKeys>(bus, name);
-    g_variant_unref(owner);
-    return hotkeys;
+    g_variant_get(owner.get(), "(&s)", &name);
+    return std::make_unique<PortalHotKeys>(std::move(*bus), name);
 }
 
 std::unique_ptr<HotKeys> make_absent_hotkeys() { return std::make_unique<AbsentHotKeys>(); }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/linux/dbus_menu.hpp"
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/gtk_menu.hpp"
 #include "platform/linux/session_bus.hpp"
 #include "platform/linux_rules/desktop_bus.hpp"
@@ -69,25 +70,23 @@ struct Pixmap {
 // The image at each side a host may want, its proportions kept.
 std::vector<Pixmap> pixmaps_of(const IconImage& image) {
     std::vector<Pixmap> out;
-    GdkPixbuf* pixbuf = pixbuf_of(image);
+    const auto pixbuf = pixbuf_of(image);
     if (!pixbuf) return out;
     const double longer = std::max(image.width, image.height);
     for (std::uint32_t side : linux_rules::tray_pixmap_sides(image.width, image.height)) {
         const int w = std::max(1, int(std::lround(image.width * side / longer)));
         const int h = std::max(1, int(std::lround(image.height * side / longer)));
-        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, w, h, GDK_INTERP_HYPER);
+        const ObjectRef<GdkPixbuf> scaled{gdk_pixbuf_scale_simple(pixbuf.get(), w, h, GDK_INTERP_HYPER)};
         if (!scaled) continue;
-        const int stride = gdk_pixbuf_get_rowstride(scaled);
-        const guchar* pixels = gdk_pixbuf_get_pixels(scaled);
+        const int stride = gdk_pixbuf_get_rowstride(scaled.get());
+        const guchar* pixels = gdk_pixbuf_get_pixels(scaled.get());
         std::vector<unsigned char> rgba;
         rgba.reserve(std::size_t(w) * std::size_t(h) * 4);
         for (int row = 0; row < h; ++row)
             rgba.insert(rgba.end(), pixels + std::ptrdiff_t(row) * stride,
                         pixels + std::ptrdiff_t(row) * stride + std::ptrdiff_t(w) * 4);
         out.push_back({w, h, linux_rules::argb_of_rgba(rgba)});
-        g_object_unref(scaled);
     }
-    g_object_unref(pixbuf);
     return out;
 }
 
@@ -166,22 +165,22 @@ public:
     std::expected<void, std::string> publish() {
         auto bus = open_session_bus();
         if (!bus) return std::unexpected("the session bus cannot be reached: " + bus.error());
-        connection_ = *bus;
+        connection_ = std::move(*bus);
         static const GDBusInterfaceVTable item_calls{&SniTray::on_item_call, &SniTray::on_item_property, nullptr, {}};
         static const GDBusInterfaceVTable menu_calls{&SniTray::on_menu_call, &SniTray::on_menu_property, nullptr, {}};
-        GError* error = nullptr;
-        item_object_ = g_dbus_connection_register_object(connection_, item_path, item_info(), &item_calls,
-                                                         new_link(link_), free_link, &error);
+        OwnedError error;
+        item_object_ = g_dbus_connection_register_object(connection_.get(), item_path, item_info(), &item_calls,
+                                                         new_link(link_), free_link, put(error));
         if (item_object_)
-            menu_object_ = g_dbus_connection_register_object(connection_, menu_path, DbusMenu::interface_info(),
-                                                             &menu_calls, new_link(link_), free_link, &error);
+            menu_object_ = g_dbus_connection_register_object(connection_.get(), menu_path, DbusMenu::interface_info(),
+                                                             &menu_calls, new_link(link_), free_link, put(error));
         if (!menu_object_) {
             withdraw();
-            return std::unexpected("the tray icon cannot be exported: " + bus_error_text(error));
+            return std::unexpected("the tray icon cannot be exported: " + error_text(error));
         }
         static unsigned published = 0;
         bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++published);
-        owner_ = g_bus_own_name_on_connection(connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+        owner_ = g_bus_own_name_on_connection(connection_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                                               &SniTray::on_name_owned, nullptr, new_link(link_), free_link);
         return {};
     }
@@ -192,17 +191,17 @@ private:
         if (watcher_) g_bus_unwatch_name(std::exchange(watcher_, 0));
         if (owner_) g_bus_unown_name(std::exchange(owner_, 0));
         for (guint* object : {&item_object_, &menu_object_})
-            if (*object) g_dbus_connection_unregister_object(connection_, std::exchange(*object, 0));
-        g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
-        g_object_unref(std::exchange(connection_, nullptr));
+            if (*object) g_dbus_connection_unregister_object(connection_.get(), std::exchange(*object, 0));
+        g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
+        connection_.reset();
     }
 
     void emit(const char* path, const char* interface, const char* name, GVariant* arguments) {
         if (!connection_) {
-            if (arguments) g_variant_unref(g_variant_ref_sink(arguments));
+            if (arguments) sink_variant(arguments);  // not sent: dropped
             return;
         }
-        g_dbus_connection_emit_signal(connection_, nullptr, path, interface, name, arguments, nullptr);
+        g_dbus_connection_emit_signal(connection_.get(), nullptr, path, interface, name, arguments, nullptr);
     }
 
     static void on_name_owned(GDBusConnection* connection, const gchar*, gpointer data) {
@@ -339,8 +338,9 @@ private:
                          nullptr);
         // The host's call is the trigger: as a secondary press of the pointer at that point, now.
         GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
-        GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
-        trigger->button.window = GDK_WINDOW(g_object_ref(root));
+        const Owned<GdkEvent, gdk_event_free> event{gdk_event_new(GDK_BUTTON_PRESS)};
+        GdkEvent* trigger = event.get();
+        trigger->button.window = share_object(root).release();  // the event's own, freed with it
         trigger->button.send_event = TRUE;
         trigger->button.time = GDK_CURRENT_TIME;
         trigger->button.button = GDK_BUTTON_SECONDARY;
@@ -350,7 +350,6 @@ private:
             if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) gdk_event_set_device(trigger, pointer);
         GdkRectangle rect{x, y, 1, 1};
         gtk_menu_popup_at_rect(GTK_MENU(popup), root, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
-        gdk_event_free(trigger);
         if (!gtk_widget_get_visible(popup)) gtk_widget_destroy(popup);
     }
 
@@ -358,7 +357,7 @@ private:
     DbusMenu menu_;
     std::vector<Pixmap> pixmaps_;
     std::shared_ptr<Link> link_ = std::make_shared<Link>();
-    GDBusConnection* connection_ = nullptr;
+    ObjectRef<GDBusConnection> connection_;
     std::string bus_name_;
     guint item_object_ = 0, menu_object_ = 0, owner_ = 0, watcher_ = 0;
     bool visible_ = true;
@@ -369,9 +368,8 @@ private:
 bool status_notifier_watcher_present() {
     auto bus = open_session_bus();
     if (!bus) return false;
-    const bool present = has_owner(*bus, watcher_name, sni_call_limit_ms);
-    g_dbus_connection_close_sync(*bus, nullptr, nullptr);
-    g_object_unref(*bus);
+    const bool present = has_owner(bus->get(), watcher_name, sni_call_limit_ms);
+    g_dbus_connection_close_sync(bus->get(), nullptr, nullptr);
     return present;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_hotkeys.hpp"
 
+#include "platform/linux/glib_handles.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/x11_keysyms.hpp"
 #include "platform/main_thread.hpp"
@@ -23,13 +24,12 @@ namespace {
 // The modifier bit (Mod1Mask ...) that carries `keysym` on `display`, or `fallback`.
 unsigned modifier_mask(Display* display, KeySym keysym, unsigned fallback) {
     const KeyCode code = XKeysymToKeycode(display, keysym);
-    XModifierKeymap* map = XGetModifierMapping(display);
+    const Owned<XModifierKeymap, XFreeModifiermap> map{XGetModifierMapping(display)};
     if (!map) return fallback;
     unsigned mask = 0;
     for (int mod = 0; mod < 8 && code && !mask; ++mod)
         for (int k = 0; k < map->max_keypermod; ++k)
             if (map->modifiermap[mod * map->max_keypermod + k] == code) mask = 1u << mod;
-    XFreeModifiermap(map);
     return mask ? mask : fallback;
 }
 
@@ -57,7 +57,7 @@ public:
         for (const auto& [id, grab] : grabs_) ungrab(grab);
         XFlush(display_);
         std::lock_guard lock(query_mutex_);
-        if (query_display_) XCloseDisplay(query_display_);
+        query_display_.reset();
     }
 
     std::expected<void, HotKeyError> register_hotkey(std::uint32_t modifiers, std::uint32_t virtual_key,
@@ -114,13 +114,13 @@ public:
     bool is_key_down(std::uint32_t virtual_key) override {
         std::lock_guard lock(query_mutex_);
         // A connection of its own: GDK's belongs to the main thread.
-        if (!query_display_ && !display_name_.empty()) query_display_ = XOpenDisplay(display_name_.c_str());
+        if (!query_display_ && !display_name_.empty()) query_display_.reset(XOpenDisplay(display_name_.c_str()));
         if (!query_display_) return false;
         const KeySym keysym = keysym_of(virtual_key);
-        const KeyCode keycode = keysym ? XKeysymToKeycode(query_display_, keysym) : 0;
+        const KeyCode keycode = keysym ? XKeysymToKeycode(query_display_.get(), keysym) : 0;
         if (!keycode) return false;
         char keys[32];
-        XQueryKeymap(query_display_, keys);
+        XQueryKeymap(query_display_.get(), keys);
         return (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
     }
 
@@ -185,7 +185,7 @@ private:
     std::function<void(const HotKeyPress&)> on_press_;
 
     std::mutex query_mutex_;
-    Display* query_display_ = nullptr;
+    Owned<Display, XCloseDisplay> query_display_;
 };
 
 }  // namespace

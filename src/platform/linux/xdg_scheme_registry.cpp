@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/desktop_files.hpp"
+#include "platform/linux/glib_handles.hpp"
 #include "support/ascii.hpp"
 
 namespace kelvaro::platform::linux_backend {
@@ -66,41 +67,33 @@ std::string entry_path(const std::string& scheme) { return applications_dir() + 
 std::string mimeapps_path() { return std::string(g_get_user_config_dir()) + "/mimeapps.list"; }
 
 struct KeyFile {
-    GKeyFile* file = g_key_file_new();
-    KeyFile() = default;
-    KeyFile(const KeyFile&) = delete;
-    KeyFile& operator=(const KeyFile&) = delete;
-    ~KeyFile() { g_key_file_free(file); }
+    OwnedKeyFile file{g_key_file_new()};
 
     // Missing: empty. A file that cannot be read or parsed: the error.
     RegistryResult<bool> load(const std::string& path) {
         auto bytes = read_desktop_file(path);
         if (!bytes) return std::unexpected(bytes.error());
         if (!*bytes) return false;
-        if (!g_key_file_load_from_data(file, (*bytes)->data(), (*bytes)->size(),
+        if (!g_key_file_load_from_data(file.get(), (*bytes)->data(), (*bytes)->size(),
                                        GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), nullptr))
             return std::unexpected(error_invalid_data);
         return true;
     }
     RegistryResult<void> save(const std::string& path) {
         gsize length = 0;
-        gchar* data = g_key_file_to_data(file, &length, nullptr);
-        const std::string contents(data, length);
-        g_free(data);
-        return replace_desktop_file(path, contents);
+        const OwnedText data{g_key_file_to_data(file.get(), &length, nullptr)};
+        return replace_desktop_file(path, std::string(data.get(), length));
     }
     std::optional<std::string> get(const char* group, const char* key) const {
-        gchar* v = g_key_file_get_string(file, group, key, nullptr);
+        const OwnedText v{g_key_file_get_string(file.get(), group, key, nullptr)};
         if (!v) return std::nullopt;
-        std::string out(v);
-        g_free(v);
-        return out;
+        return std::string(v.get());
     }
-    bool has(const char* group, const char* key) const { return g_key_file_has_key(file, group, key, nullptr); }
+    bool has(const char* group, const char* key) const { return g_key_file_has_key(file.get(), group, key, nullptr); }
     void set(const char* group, const char* key, const std::string& value) {
-        g_key_file_set_string(file, group, key, value.c_str());
+        g_key_file_set_string(file.get(), group, key, value.c_str());
     }
-    void remove(const char* group, const char* key) { g_key_file_remove_key(file, group, key, nullptr); }
+    void remove(const char* group, const char* key) { g_key_file_remove_key(file.get(), group, key, nullptr); }
 };
 
 // Exec lines: arguments separated by spaces; in double quotes, a backslash escapes ", `, $ and \.
@@ -226,19 +219,19 @@ std::optional<std::string> default_handler_exec(const std::string& type) {
     for (const auto& list : lists) {
         KeyFile apps;
         if (auto loaded = apps.load(list); !loaded || !*loaded) continue;
-        gchar** ids = g_key_file_get_string_list(apps.file, defaults_group, type.c_str(), nullptr, nullptr);
+        const OwnedStrv ids{
+            g_key_file_get_string_list(apps.file.get(), defaults_group, type.c_str(), nullptr, nullptr)};
         if (!ids) continue;
         std::optional<std::string> found;
-        for (gchar** id = ids; *id && !found; ++id) {
+        for (gchar** id = ids.get(); *id && !found; ++id) {
             for (const auto& dir : app_dirs) {
                 KeyFile entry;
                 if (auto loaded = entry.load(dir + "/" + *id); !loaded || !*loaded) continue;
-                if (g_key_file_get_boolean(entry.file, entry_group, "Hidden", nullptr)) break;
+                if (g_key_file_get_boolean(entry.file.get(), entry_group, "Hidden", nullptr)) break;
                 found = entry.get(entry_group, "Exec");
                 break;
             }
         }
-        g_strfreev(ids);
         if (found) return found;
     }
     return std::nullopt;
@@ -248,7 +241,7 @@ std::optional<std::string> default_handler_exec(const std::string& type) {
 RegistryResult<void> set_default_handler(KeyFile& apps, const std::string& scheme) {
     const std::string id = desktop_id(scheme);
     const gchar* list[] = {id.c_str(), nullptr};
-    g_key_file_set_string_list(apps.file, defaults_group, mime_type(scheme).c_str(), list, 1);
+    g_key_file_set_string_list(apps.file.get(), defaults_group, mime_type(scheme).c_str(), list, 1);
     return apps.save(mimeapps_path());
 }
 
@@ -260,21 +253,20 @@ RegistryResult<void> drop_default_handler(const std::string& scheme) {
     if (!*loaded) return {};
     const std::string type = mime_type(scheme), id = desktop_id(scheme);
     gsize count = 0;
-    gchar** ids = g_key_file_get_string_list(apps.file, defaults_group, type.c_str(), &count, nullptr);
+    const OwnedStrv ids{g_key_file_get_string_list(apps.file.get(), defaults_group, type.c_str(), &count, nullptr)};
     if (!ids) return {};
     std::vector<const gchar*> kept;
     for (gsize i = 0; i < count; ++i)
-        if (id != ids[i]) kept.push_back(ids[i]);
+        if (id != ids.get()[i]) kept.push_back(ids.get()[i]);
     const bool changed = kept.size() != count;
     if (changed) {
         if (kept.empty()) {
-            g_key_file_remove_key(apps.file, defaults_group, type.c_str(), nullptr);
+            g_key_file_remove_key(apps.file.get(), defaults_group, type.c_str(), nullptr);
         } else {
             kept.push_back(nullptr);
-            g_key_file_set_string_list(apps.file, defaults_group, type.c_str(), kept.data(), kept.size() - 1);
+            g_key_file_set_string_list(apps.file.get(), defaults_group, type.c_str(), kept.data(), kept.size() - 1);
         }
     }
-    g_strfreev(ids);
     return changed ? apps.save(mimeapps_path()) : RegistryResult<void>{};
 }
 
