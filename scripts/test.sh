@@ -29,18 +29,17 @@ step "format check" scripts/format.sh --check
 
 mkdir -p build
 rm -f build/windows-test-build.done
-set -m  # the builds in a process group of their own, so that a failure below stops them all
-windows_builds >build/windows-builds.log 2>&1 &
-windows_pid=$!
-set +m
-trap 'kill -- "-$windows_pid" 2>/dev/null || true' EXIT
-
 # clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases, configured
 # here: it needs no build), from the start at the lowest priority: the idle processor is its.
 cmake --preset asan >/dev/null
 cmake --preset fuzz >/dev/null
+set -m  # each in a process group of its own, so that a failure below stops them all
+windows_builds >build/windows-builds.log 2>&1 &
+windows_pid=$!
 (renice -n 19 -p "$BASHPID" >/dev/null && exec scripts/tidy.sh) >build/tidy.log 2>&1 &
 tidy_pid=$!
+set +m
+trap 'kill -- "-$windows_pid" "-$tidy_pid" 2>/dev/null || true' EXIT
 
 # The unit tests under ThreadSanitizer: commands answered on worker threads, emitters, page
 # channels, shortcuts asked from other threads.
