@@ -29,17 +29,12 @@ step "format check" scripts/format.sh --check
 
 mkdir -p build
 rm -f build/windows-test-build.done
-# clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases, configured
-# here: it needs no build), from the start at the lowest priority: the idle processor is its.
-cmake --preset asan >/dev/null
-cmake --preset fuzz >/dev/null
-set -m  # each in a process group of its own, so that a failure below stops them all
+set -m  # in a process group of its own, so that a failure below stops them all
 windows_builds >build/windows-builds.log 2>&1 &
 windows_pid=$!
-(renice -n 19 -p "$BASHPID" >/dev/null && exec scripts/tidy.sh) >build/tidy.log 2>&1 &
-tidy_pid=$!
 set +m
-trap 'kill -- "-$windows_pid" "-$tidy_pid" 2>/dev/null || true' EXIT
+tidy_pid=""
+trap 'kill -- "-$windows_pid" ${tidy_pid:+"-$tidy_pid"} 2>/dev/null || true' EXIT
 
 # The unit tests under ThreadSanitizer: commands answered on worker threads, emitters, page
 # channels, shortcuts asked from other threads.
@@ -72,6 +67,14 @@ asan_build() {
   cmake --preset asan >/dev/null && cmake --build --preset asan -j"$jobs"
 }
 step "sanitizers' build" asan_build
+# clang-tidy over the Linux sources (the sanitizers' and the fuzz build's databases), beside the
+# sanitizers' tests, whose end-to-end half mostly waits on the desktop. (Started at the lowest
+# priority from the beginning instead, it got so little of the processor that it ended 164 s
+# after those tests.)
+set -m
+scripts/tidy.sh >build/tidy.log 2>&1 &
+tidy_pid=$!
+set +m
 # The Windows tests under Wine, once the test build is there: unit tests, URL conformance, the
 # backend's tests, the program's end-to-end tests.
 windows_wait() {  # until the Windows builds end; a failure ends the run with their log
