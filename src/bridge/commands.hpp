@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +55,85 @@ private:
     std::expected<T, Answer> convert(std::string_view key, const nlohmann::json& value) const;
 };
 
+// A command's arguments read in one call: a struct that lists its members once, in the order they
+// are read, each with its payload name, so a command's body starts with every argument in hand:
+//
+//   struct NewImage {
+//       nlohmann::json rgba;
+//       std::uint32_t width = 0;
+//       std::optional<std::string> label;
+//       static constexpr auto members = std::tuple{argument("rgba", &NewImage::rgba),
+//           argument("width", &NewImage::width), argument("label", &NewImage::label)};
+//   };
+//
+// A member's type says how it is read and within which bounds (Invocation::arg): std::optional<T>
+// is optional (absent or null gives nothing), any other type is required; Coordinate and
+// std::shared_ptr<PageChannel> are read as screen coordinates and page channels. The first member
+// that fails gives the call's error, with the text the page receives.
+struct Coordinate {
+    int value = 0;
+};
+
+template <typename Args, typename T>
+struct Argument {
+    std::string_view name;
+    T Args::*member;
+};
+
+template <typename Args, typename T>
+constexpr Argument<Args, T> argument(std::string_view name, T Args::*member) {
+    return {name, member};
+}
+
+namespace detail {
+
+template <typename T>
+struct ArgumentReader {
+    static std::expected<T, Answer> read(const Invocation& c, std::string_view key) { return c.arg<T>(key); }
+};
+template <typename T>
+struct ArgumentReader<std::optional<T>> {
+    static std::expected<std::optional<T>, Answer> read(const Invocation& c, std::string_view key) {
+        return c.optional_arg<T>(key);
+    }
+};
+template <>
+struct ArgumentReader<Coordinate> {
+    static std::expected<Coordinate, Answer> read(const Invocation& c, std::string_view key) {
+        auto v = c.coordinate_arg(key);
+        if (!v) return std::unexpected(v.error());
+        return Coordinate{*v};
+    }
+};
+template <>
+struct ArgumentReader<std::shared_ptr<PageChannel>> {
+    static std::expected<std::shared_ptr<PageChannel>, Answer> read(const Invocation& c, std::string_view key) {
+        return c.channel_arg(key);
+    }
+};
+
+}  // namespace detail
+
+// `Args`'s members read from the call's payload, in the order Args::members lists them.
+template <typename Args>
+std::expected<Args, Answer> read_arguments(const Invocation& c) {
+    Args args{};
+    std::optional<Answer> error;
+    const auto read_one = [&](const auto& a) {
+        using T = std::remove_cvref_t<decltype(args.*(a.member))>;
+        auto v = detail::ArgumentReader<T>::read(c, a.name);
+        if (!v) {
+            error = std::move(v.error());
+            return false;
+        }
+        args.*(a.member) = std::move(*v);
+        return true;
+    };
+    std::apply([&](const auto&... a) { (read_one(a) && ...); }, Args::members);
+    if (error) return std::unexpected(std::move(*error));
+    return args;
+}
+
 struct Command {
     bool async = false;  // runs on the worker pool and answers from there
     std::function<Answer(Invocation&)> run;
@@ -63,10 +144,28 @@ public:
     explicit CommandGroup(std::string name) : name_(std::move(name)) {}
     CommandGroup& sync(std::string command, std::function<Answer(Invocation&)> run);
     CommandGroup& async(std::string command, std::function<Answer(Invocation&)> run);
+    // A command whose arguments are read into `Args` (read_arguments) before `run(call, args)`.
+    template <typename Args, typename Run>
+    CommandGroup& sync(std::string command, Run run) {
+        return sync(std::move(command), with_arguments<Args>(std::move(run)));
+    }
+    template <typename Args, typename Run>
+    CommandGroup& async(std::string command, Run run) {
+        return async(std::move(command), with_arguments<Args>(std::move(run)));
+    }
     [[nodiscard]] const std::string& name() const { return name_; }
     [[nodiscard]] const Command* find(std::string_view command) const;
 
 private:
+    template <typename Args, typename Run>
+    static std::function<Answer(Invocation&)> with_arguments(Run run) {
+        return [run = std::move(run)](Invocation& c) -> Answer {
+            auto args = read_arguments<Args>(c);
+            if (!args) return std::move(args.error());
+            return run(c, *args);
+        };
+    }
+
     std::string name_;
     std::map<std::string, Command, std::less<>> commands_;
 };

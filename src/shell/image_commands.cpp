@@ -59,10 +59,23 @@ std::expected<Image, std::string> Image::from_json(const nlohmann::json& rgba, s
 
 namespace {
 
-std::expected<std::shared_ptr<Image>, Answer> image_arg(Invocation& c) {
-    auto rid = c.arg<bridge::ResourceId>("rid");
-    if (!rid) return std::unexpected(rid.error());
-    auto image = c.bridge.resources().get<Image>(c.webview, *rid);
+struct NewImage {
+    nlohmann::json rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rgba", &NewImage::rgba), bridge::argument("width", &NewImage::width),
+                   bridge::argument("height", &NewImage::height)};
+};
+
+// A resource named by its id.
+struct Rid {
+    bridge::ResourceId rid = 0;
+    static constexpr auto members = std::tuple{bridge::argument("rid", &Rid::rid)};
+};
+
+std::expected<std::shared_ptr<Image>, Answer> image_of(Invocation& c, const Rid& a) {
+    auto image = c.bridge.resources().get<Image>(c.webview, a.rid);
     if (!image) return std::unexpected(Answer::error(image.error()));
     return *image;
 }
@@ -71,26 +84,20 @@ std::expected<std::shared_ptr<Image>, Answer> image_arg(Invocation& c) {
 
 bridge::CommandGroup image_group() {
     bridge::CommandGroup g("image");
-    g.sync("new", [](Invocation& c) {
-        auto rgba = c.arg<nlohmann::json>("rgba");
-        if (!rgba) return rgba.error();
-        auto width = c.arg<std::uint32_t>("width");
-        if (!width) return width.error();
-        auto height = c.arg<std::uint32_t>("height");
-        if (!height) return height.error();
-        auto image = Image::from_json(*rgba, *width, *height, c.bridge.resources().pixels(c.webview));
+    g.sync<NewImage>("new", [](Invocation& c, NewImage& a) {
+        auto image = Image::from_json(a.rgba, a.width, a.height, c.bridge.resources().pixels(c.webview));
         if (!image) return Answer::error(image.error());
         auto rid = c.bridge.resources().add(c.webview, std::make_shared<Image>(std::move(*image)));
         if (!rid) return Answer::error(rid.error());
         return Answer::json(*rid);
     });
-    g.sync("rgba", [](Invocation& c) {
-        auto image = image_arg(c);
+    g.sync<Rid>("rgba", [](Invocation& c, const Rid& a) {
+        auto image = image_of(c, a);
         if (!image) return image.error();
         return Answer::json((*image)->rgba());
     });
-    g.sync("size", [](Invocation& c) {
-        auto image = image_arg(c);
+    g.sync<Rid>("size", [](Invocation& c, const Rid& a) {
+        auto image = image_of(c, a);
         if (!image) return image.error();
         return Answer::json({{"width", (*image)->width()}, {"height", (*image)->height()}});
     });
@@ -107,11 +114,9 @@ bridge::CommandGroup image_group() {
 
 bridge::CommandGroup resources_group() {
     bridge::CommandGroup g("resources");
-    g.sync("close", [](Invocation& c) {
-        auto rid = c.arg<bridge::ResourceId>("rid");
-        if (!rid) return rid.error();
+    g.sync<Rid>("close", [](Invocation& c, const Rid& a) {
         // Released here, on the main thread.
-        auto closed = c.bridge.resources().take(c.webview, *rid);
+        auto closed = c.bridge.resources().take(c.webview, a.rid);
         if (!closed) return Answer::error(closed.error());
         return Answer::json(nullptr);
     });
