@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy 22 (the checks in .clang-tidy, every finding an error) over the Linux sources in a
-# build's compile_commands.json: src/, tests/, bench/, tools/, and fuzz/ from the fuzz build (a unity
-# batch's entry stands for the files it includes, each checked with the batch's command).
+# build's compile_commands.json: src/, tests/, bench/, tools/, and fuzz/ from the fuzz build (a
+# unity batch's entry stands for the files it includes, each checked with the batch's command).
 #   scripts/tidy.sh [-p BUILD_DIR] [--changed [BASE]]
 # -p: the build whose database to use. By default build/asan and, for fuzz/, build/fuzz, each
 #     configured (not built: no source includes a generated header) when its database is missing.
@@ -151,9 +151,9 @@ xargs -r -n 3 -P "$(nproc)" bash -c 'key_of "$@"' _ <"$work/jobs" >"$work/pendin
 mkdir "$work/logs" "$work/batches"
 # Batches: the files of one unity batch of the build together, in its order (they compile as one
 # there); each fuzz target alone; other files of one database, tree (tests/ has checks of its own)
-# and compile flags in batches of up to KELVARO_TIDY_BATCH (8). A batch's source lies outside the checkout (where no
-# build globs it), so it is checked with its files' configuration as clang-tidy resolves it for the
-# first of them.
+# and compile flags in batches of up to KELVARO_TIDY_BATCH (8). A batch's source lies outside the
+# checkout (where no build globs it), so it is checked with its files' configuration as clang-tidy
+# resolves it for the first of them.
 python3 - "$work" "${KELVARO_TIDY_BATCH:-8}" <<'EOF'
 import json, os, subprocess, sys
 work, size = sys.argv[1], int(sys.argv[2])
