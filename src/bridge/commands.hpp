@@ -1,5 +1,6 @@
 #pragma once
 // Command groups: named sets of commands the page may call, with typed readers of their arguments.
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -68,8 +69,23 @@ private:
 //
 // A member's type says how it is read and within which bounds (Invocation::arg): std::optional<T>
 // is optional (absent or null gives nothing), any other type is required; Coordinate and
-// std::shared_ptr<PageChannel> are read as screen coordinates and page channels. The first member
-// that fails gives the call's error, with the text the page receives.
+// std::shared_ptr<PageChannel> are read as screen coordinates and page channels. A type of a
+// command's own reads itself (JsonReadable, InvocationReadable below). The first member that fails
+// gives the call's error, with the text the page receives.
+//
+// A value type with a reader of its own: `T::from_json` refuses a value with the detail text the
+// argument error carries (Invocation::invalid), as for any other member type.
+template <typename T>
+concept JsonReadable = requires(const nlohmann::json& v) {
+    { T::from_json(v) } -> std::same_as<std::expected<T, std::string>>;
+};
+// A type read with the call's context (its web view, the bridge): `T::read` answers the whole
+// member, present or not, with the error the page receives.
+template <typename T>
+concept InvocationReadable = requires(const Invocation& c, std::string_view key) {
+    { T::read(c, key) } -> std::same_as<std::expected<T, Answer>>;
+};
+
 struct Coordinate {
     int value = 0;
 };
@@ -89,7 +105,10 @@ namespace detail {
 
 template <typename T>
 struct ArgumentReader {
-    static std::expected<T, Answer> read(const Invocation& c, std::string_view key) { return c.arg<T>(key); }
+    static std::expected<T, Answer> read(const Invocation& c, std::string_view key) {
+        if constexpr (InvocationReadable<T>) return T::read(c, key);
+        else return c.arg<T>(key);
+    }
 };
 template <typename T>
 struct ArgumentReader<std::optional<T>> {
@@ -188,6 +207,10 @@ std::expected<T, Answer> Invocation::convert(std::string_view key, const nlohman
         auto n = support::read_integer<T>(v);
         if (!n) return std::unexpected(invalid(key, n.error()));
         return *n;
+    } else if constexpr (JsonReadable<T>) {
+        auto read = T::from_json(v);
+        if (!read) return std::unexpected(invalid(key, read.error()));
+        return std::move(*read);
     } else {
         static_assert(sizeof(T) == 0, "no reader for this argument type");
     }

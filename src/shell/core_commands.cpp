@@ -22,10 +22,9 @@ volatile const char bundle_mark[28] = "__SASH_BUNDLE_TYPE_VAR_NSS_";
 
 }  // namespace
 
-std::expected<Window*, bridge::Answer> target_window(App& app, const bridge::Invocation& call) {
-    auto label = call.optional_arg<std::string>("label");
-    if (!label) return std::unexpected(label.error());
-    const std::string name = label->value_or(call.window);
+std::expected<Window*, bridge::Answer> target_window(App& app, const bridge::Invocation& call,
+                                                     const std::optional<std::string>& label) {
+    const std::string name = label.value_or(call.window);
     auto* w = app.window(name);
     if (!w) return std::unexpected(bridge::Answer::error("window not found"));
     return w;

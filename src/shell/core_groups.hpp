@@ -3,6 +3,9 @@
 // groups is synchronous.
 #include <expected>
 #include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -25,9 +28,14 @@ bridge::CommandGroup resources_group();
 bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus);
 bridge::CommandGroup tray_group(App& app, std::shared_ptr<PageMenus> menus);
 
-// The window the invocation names by `label` (absent: the calling window); "window not found"
-// when there is none.
-std::expected<Window*, bridge::Answer> target_window(App& app, const bridge::Invocation& call);
+// The window named `label` (none: the calling window); "window not found" when there is none.
+std::expected<Window*, bridge::Answer> target_window(App& app, const bridge::Invocation& call,
+                                                     const std::optional<std::string>& label);
+// A command's `label` member, which names its target window.
+struct WindowLabel {
+    std::optional<std::string> label;
+    static constexpr auto members = std::tuple{bridge::argument("label", &WindowLabel::label)};
+};
 
 // {x, y} and {width, height}, as the page reads them.
 nlohmann::json to_json(const platform::Point& p);

@@ -408,7 +408,9 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
     g.sync("popup", [&app, menus](Invocation& c) {
         auto menu = menu_arg(c);
         if (!menu) return menu.error();
-        auto w = target_window(app, c);
+        auto label = c.optional_arg<std::string>("label");
+        if (!label) return label.error();
+        auto w = target_window(app, c, *label);
         if (!w) return w.error();
         // A pop-up menu takes the display's pointer and keyboard: it opens for a person who has
         // just clicked or pressed a key in the calling page, never on the page's word alone.
@@ -452,7 +454,9 @@ bridge::CommandGroup menu_group(App& app, std::shared_ptr<PageMenus> menus) {
             if (!m) return m.error();
             menu = *m;
         }
-        auto w = target_window(app, c);
+        auto label = c.optional_arg<std::string>("label");
+        if (!label) return label.error();
+        auto w = target_window(app, c, *label);
         if (!w) return w.error();
         if (auto set = menus->set_window_menu((*w)->label, menu); !set) return Answer::error(set.error());
         return Answer::json(nullptr);

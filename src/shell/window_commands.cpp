@@ -15,8 +15,8 @@ namespace {
 
 // A command that answers from the named window's current state.
 void add_reader(bridge::CommandGroup& g, App& app, std::string name, std::function<json(const WindowInfo&)> read) {
-    g.sync(std::move(name), [&app, read = std::move(read)](Invocation& c) {
-        auto w = target_window(app, c);
+    g.sync<WindowLabel>(std::move(name), [&app, read = std::move(read)](Invocation& c, const WindowLabel& a) {
+        auto w = target_window(app, c, a.label);
         if (!w) return w.error();
         auto info = (*w)->native->info();
         if (!info) return Answer::error(info.error());
@@ -26,8 +26,8 @@ void add_reader(bridge::CommandGroup& g, App& app, std::string name, std::functi
 
 // A command that needs the named window to exist but answers from the desktop.
 void add_desktop(bridge::CommandGroup& g, App& app, std::string name, std::function<Answer(Invocation&)> run) {
-    g.sync(std::move(name), [&app, run = std::move(run)](Invocation& c) {
-        if (auto w = target_window(app, c); !w) return w.error();
+    g.sync<WindowLabel>(std::move(name), [&app, run = std::move(run)](Invocation& c, const WindowLabel& a) {
+        if (auto w = target_window(app, c, a.label); !w) return w.error();
         return run(c);
     });
 }
@@ -37,8 +37,8 @@ void add_desktop(bridge::CommandGroup& g, App& app, std::string name, std::funct
 bridge::CommandGroup window_group(App& app) {
     bridge::CommandGroup g("window");
     g.sync("get_all_windows", [&app](Invocation&) { return Answer::json(app.window_labels()); });
-    g.sync("title", [&app](Invocation& c) {
-        auto w = target_window(app, c);
+    g.sync<WindowLabel>("title", [&app](Invocation& c, const WindowLabel& a) {
+        auto w = target_window(app, c, a.label);
         if (!w) return w.error();
         return Answer::json((*w)->native->title());
     });
@@ -82,8 +82,8 @@ bridge::CommandGroup window_group(App& app) {
         if (!p) return Answer::error(p.error());
         return Answer::json(to_json(*p));
     });
-    g.sync("internal_toggle_maximize", [&app](Invocation& c) {
-        auto w = target_window(app, c);
+    g.sync<WindowLabel>("internal_toggle_maximize", [&app](Invocation& c, const WindowLabel& a) {
+        auto w = target_window(app, c, a.label);
         if (!w) return w.error();
         if (auto r = (*w)->native->toggle_maximize(); !r) return Answer::error(r.error());
         return Answer::json(nullptr);

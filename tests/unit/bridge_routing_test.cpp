@@ -121,11 +121,26 @@ TEST_F(Routing, MessageChannelAnswers) {
     EXPECT_THAT(view->evaluated[0], testing::StartsWith("console.error(\"[json.exception.parse_error"));
 }
 
+// A member type with a reader of its own.
+struct Even {
+    int value = 0;
+    static std::expected<Even, std::string> from_json(const nlohmann::json& v) {
+        if (!v.is_number_integer() || v.get<int>() % 2 != 0) return std::unexpected("an even integer");
+        return Even{v.get<int>()};
+    }
+};
+
+struct Need {
+    std::uint32_t value = 0;
+    std::optional<Even> even;
+    static constexpr auto members =
+        std::tuple{bridge::argument("value", &Need::value), bridge::argument("even", &Need::even)};
+};
+
 TEST_F(Routing, ArgumentErrorsReachThePage) {
     bridge::CommandGroup g("kelvaro-test");
-    g.sync("need", [](bridge::Invocation& c) {
-        auto v = c.arg<std::uint32_t>("value");
-        return v ? bridge::Answer::json(*v) : v.error();
+    g.sync<Need>("need", [](bridge::Invocation&, const Need& a) {
+        return bridge::Answer::json(a.value + std::uint32_t(a.even ? a.even->value : 0));
     });
     app->bridge().add_group(g);
     auto invoke = [&](const std::string& body, const std::string& type) {
@@ -141,6 +156,13 @@ TEST_F(Routing, ArgumentErrorsReachThePage) {
     EXPECT_EQ(invoke(R"({"value":-3})", "json").data,
               "\"invalid args `value` for command `need`: invalid value: integer `-3`, expected an integer from 0 to "
               "4294967295\"");
+    // Members are read in their order; the first that fails answers, a type's own reader included.
+    EXPECT_EQ(invoke(R"({"value":3,"even":null})", "json").data, "3");
+    EXPECT_EQ(invoke(R"({"value":3,"even":4})", "json").data, "7");
+    EXPECT_EQ(invoke(R"({"value":3,"even":5})", "json").data,
+              "\"invalid args `even` for command `need`: an even integer\"");
+    EXPECT_EQ(invoke(R"({"value":"x","even":5})", "json").data,
+              "\"invalid args `value` for command `need`: invalid type: string \\\"x\\\", expected u32\"");
     EXPECT_EQ(invoke("xyz", "bytes").data,
               "\"command need expected a value for key value but the IPC call used a bytes payload\"");
 }
