@@ -42,23 +42,30 @@ platform::WindowOptions window_options(const manifest::WindowEntry& e) {
 }  // namespace
 
 App::App(platform::Platform& platform, manifest::AppManifest manifest, std::string invoke_key,
-         std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup)
+         bridge::PermissionTable permissions, std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup)
     : platform_(platform),
       manifest_(std::move(manifest)),
       invoke_key_(std::move(invoke_key)),
       integrations_(std::move(integrations)),
-      setup_(std::move(setup)) {}
+      bridge_(std::make_unique<bridge::Bridge>(
+          *this,
+          bridge::HostInfo{invoke_key_, manifest_.page_url, manifest_.security.freeze_prototype,
+                           std::string(platform_.os_name()), platform_.custom_scheme_form()},
+          std::move(permissions))),
+      setup_(std::move(setup)) {
+    connect_bridge();
+}
 
 App::~App() {
-    // The workers stop before anything they may reach goes.
-    if (bridge_) bridge_->shutdown();
-    // What the pages hold (resources, page channels) goes while their web views are still there to
-    // be told, not after the windows are gone.
-    if (bridge_)
-        for (const auto& [label, window] : windows_)
-            for (const auto& webview : window->webview_labels) bridge_->webview_destroyed(webview);
+    release_pages();
     // The integrations go while the bridge they send through is still there.
     integrations_.clear();
+}
+
+void App::release_pages() {
+    bridge_->shutdown();
+    for (const auto& [label, window] : windows_)
+        for (const auto& webview : window->webview_labels) bridge_->webview_destroyed(webview);
 }
 
 std::span<const std::string> IntegrationContext::arguments() const { return app_.arguments(); }
@@ -105,12 +112,7 @@ int App::run(std::function<void(RunEvent)> on_event) {
     if (on_event_) on_event_(RunEvent::Exit);
     // Exit clean-up: the workers finish first, while everything they may reach still exists; then
     // the windows (and their page channels' web views) and the tray icons.
-    if (bridge_) bridge_->shutdown();
-    // What the pages hold (resources, page channels) goes while their web views are still there to
-    // be told, not after the windows are gone.
-    if (bridge_)
-        for (const auto& [label, window] : windows_)
-            for (const auto& webview : window->webview_labels) bridge_->webview_destroyed(webview);
+    release_pages();
     windows_.clear();
     tray_icons_.clear();
     return exit_status_.value_or(0);
@@ -201,8 +203,7 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webvi
     return platform_.create_webview(*window.native, *options);
 }
 
-void App::set_bridge(std::unique_ptr<bridge::Bridge> bridge) {
-    bridge_ = std::move(bridge);
+void App::connect_bridge() {
     auto* b = bridge_.get();
     register_scheme(std::string(bridge::names::ipc_scheme),
                     [b](const std::string& webview, platform::HttpRequest request, platform::Responder respond) {
@@ -260,7 +261,7 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
             if (auto* w = window(label); w && !cancelled) w->native->destroy();
             break;
         case Kind::Destroyed:
-            if (bridge_) bridge_->webview_destroyed(label);
+            bridge_->webview_destroyed(label);
             // The native object is already gone; drop ours after this handler returns.
             if (auto it = windows_.find(label); it != windows_.end()) {
                 platform_.post([w = std::shared_ptr<Window>(std::move(it->second))] {});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/host.hpp"
+#include "bridge/permission_table.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/platform.hpp"
 #include "shell/integration.hpp"
@@ -44,8 +45,10 @@ class App final : public bridge::Host {
 public:
     static constexpr int fatal_exit_status = 101;
 
+    // Builds the page bridge over `permissions` (resolved from the manifest's permission data):
+    // its scheme, message handler and scripts go to every web view made afterwards.
     App(platform::Platform& platform, manifest::AppManifest manifest, std::string invoke_key,
-        std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup);
+        bridge::PermissionTable permissions, std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup);
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -103,9 +106,7 @@ public:
     using ScriptProvider =
         std::function<std::vector<std::string>(const std::string& window, const std::string& webview)>;
     void set_script_provider(ScriptProvider provider) { script_provider_ = std::move(provider); }
-    // The page bridge, owned for the life of the application; null until the build sets it. Its
-    // scheme, message handler and scripts go to every web view made afterwards.
-    void set_bridge(std::unique_ptr<bridge::Bridge> bridge);
+    // The page bridge, owned for the life of the application.
     [[nodiscard]] bridge::Bridge& bridge() { return *bridge_; }
     // A later registration of the same name replaces the earlier one.
     void register_scheme(std::string name, SchemeHandler handler);
@@ -117,6 +118,10 @@ public:
     void set_webview_runtime_present(bool present) { webview_runtime_present_ = present; }
 
 private:
+    void connect_bridge();
+    // What the pages hold goes: the workers stop, then every web view's resources and channels go
+    // while the web views are still there to be told. Again after the first time: nothing more.
+    void release_pages();
     void on_ready();
     void on_window_event(const std::string& label, const platform::WindowEvent& event);
     void fail_setup(const std::string& message);

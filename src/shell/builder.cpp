@@ -38,15 +38,12 @@ Builder& Builder::arguments(std::vector<std::string> arguments) {
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppManifest manifest) && {
     if (auto r = platform_->init_event_loop(); !r)
         return std::unexpected("failed to create the event loop: " + r.error());
-    auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(integrations_),
-                                     std::move(setup_));
+    auto table = bridge::resolve_permission_table(manifest.permissions);
+    if (!table) return std::unexpected("invalid permission data: " + table.error());
+    auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(*table),
+                                     std::move(integrations_), std::move(setup_));
     app->set_arguments(std::move(arguments_));
     app->set_webview_runtime_present(platform_->probe_webview_runtime());
-    auto table = bridge::resolve_permission_table(app->manifest().permissions);
-    if (!table) return std::unexpected("invalid permission data: " + table.error());
-    bridge::HostInfo info{app->invoke_key(), app->manifest().page_url, app->manifest().security.freeze_prototype,
-                          std::string(platform_->os_name()), platform_->custom_scheme_form()};
-    app->set_bridge(std::make_unique<bridge::Bridge>(*app, std::move(info), std::move(*table)));
     register_core_groups(*app, app->bridge());
     if (auto r = create_manifest_tray_icon(*app); !r) return std::unexpected(r.error());
     if (auto r = app->initialize_integrations(); !r) return std::unexpected(r.error());
