@@ -17,6 +17,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/fixed_names.hpp"
 #include "bridge/request.hpp"
+#include "groups/groups.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "shell/builder.hpp"
@@ -42,7 +43,7 @@ struct HostApp {
         auto manifest = manifest::build_manifest();
         if (!manifest) fail(manifest.error());
         manifest::grant_group(manifest->permissions, "bench", {"echo"});
-        auto builder = shell::Builder::create(platform);
+        auto builder = kelvaro::groups::builder(platform);
         if (!builder) fail(builder.error());
         auto built = std::move(*builder).build(std::move(*manifest));
         if (!built) fail(built.error());

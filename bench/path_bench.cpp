@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/path_rules.hpp"
+#include "groups/path/path_rules.hpp"
 
 namespace {
 
-namespace rules = kelvaro::shell::path_rules;
+namespace rules = kelvaro::groups::path::rules;
 
 void resolve(benchmark::State& state, rules::Flavour flavour, const char* part, const char* base) {
     const std::vector<std::string> parts(static_cast<std::size_t>(state.range(0)), part);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "integrations/deep_link/deep_link.hpp"
+#include "groups/deep_link/deep_link.hpp"
 #include "require.hpp"
 #include "support/url/url.hpp"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = nul + 1;
     }
     const std::vector<std::string> schemes{"kelvaro", "kelvaro-dev"};
-    auto link = kelvaro::integrations::deep_link::link_from_arguments(arguments, schemes);
+    auto link = kelvaro::groups::deep_link::link_from_arguments(arguments, schemes);
     if (!link) return 0;
     require(arguments.size() == 2, "only a sole argument is a link", input);
     auto url = kelvaro::support::url::parse(*link);
@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto from_argument = kelvaro::support::url::parse(arguments[1]);
     require(from_argument.has_value() && from_argument->href() == *link, "the argument's own URL", input);
     // Read again from its own serialization, the link is the same.
-    auto again =
-        kelvaro::integrations::deep_link::link_from_arguments(std::vector<std::string>{"kelvaro", *link}, schemes);
+    auto again = kelvaro::groups::deep_link::link_from_arguments(std::vector<std::string>{"kelvaro", *link}, schemes);
     require(again == link, "the link reads back as itself", *link);
     return 0;
 }

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "integrations/notification/notification_data.hpp"
-#include "integrations/notification/toast.hpp"
+#include "groups/notification/notification_data.hpp"
+#include "groups/notification/toast.hpp"
 #include "require.hpp"
 #include "support/url/utf8.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 
 using fuzzing::require;
 
-namespace note = kelvaro::integrations::notification;
+namespace note = kelvaro::groups::notification;
 using nlohmann::json;
 
 // The members in the order of the array form.

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "bridge_app.hpp"
+#include "groups/groups.hpp"
 #include "lib.hpp"
 #include "manifest/app_manifest.hpp"
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     using namespace fuzzing;
     BridgeApp& b = BridgeApp::instance();
     furnish(b.platform);
-    auto builder = kelvaro::shell::Builder::create(b.platform);
+    auto builder = kelvaro::groups::builder(b.platform);
     if (!builder) BridgeApp::fail(builder.error());
     kelvaro::assemble(*builder).arguments({"kelvaro"});
     auto manifest = kelvaro::manifest::build_manifest();

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "integrations/global_shortcut/hotkey.hpp"
+#include "groups/global_shortcut/hotkey.hpp"
 #include "require.hpp"
 
 namespace {
 
 using fuzzing::require;
 
-namespace gs = kelvaro::integrations::global_shortcut;
+namespace gs = kelvaro::groups::global_shortcut;
 
 }  // namespace
 

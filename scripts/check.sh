@@ -30,10 +30,11 @@ e2e_of() {
     src/bridge/*) echo e2e.bridge e2e.trust e2e.events e2e.core_groups e2e.documents ;;
     src/manifest/*) echo e2e.trust e2e.core_groups e2e.menu_tray ;;
     src/webview/*) echo e2e.webview e2e.bridge ;;
-    src/shell/*) echo e2e.core_groups e2e.menu_tray e2e.events e2e.main_window e2e.documents ;;
-    src/integrations/deep_link/*) echo e2e.deep_link ;;
-    src/integrations/notification/*) echo e2e.notification ;;
-    src/integrations/global_shortcut/*) echo e2e.global_shortcut ;;
+    src/shell/* | src/groups/*.* | src/groups/app/* | src/groups/window/* | src/groups/webview/* | src/groups/image/* | src/groups/resources/* | src/groups/path/* | src/groups/menu/* | src/groups/tray/* | src/groups/event/*)
+      echo e2e.core_groups e2e.menu_tray e2e.events e2e.main_window e2e.documents ;;
+    src/groups/deep_link/*) echo e2e.deep_link ;;
+    src/groups/notification/*) echo e2e.notification ;;
+    src/groups/global_shortcut/*) echo e2e.global_shortcut ;;
     src/tray.* | src/main_window.*) echo e2e.tray e2e.main_window e2e.demo ;;
     src/test_hooks.* | src/run_native.*) echo e2e.webview e2e.main_window ;;
     src/platform/linux/gtk_tray.* | src/platform/linux/gtk_menu.* | src/platform/linux/gtk_popup_menu.*)

@@ -1,12 +1,13 @@
 #include "lib.hpp"
+#include "groups/groups.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
-#include "integrations/deep_link/deep_link.hpp"
-#include "integrations/global_shortcut/global_shortcut.hpp"
-#include "integrations/notification/notification.hpp"
+#include "groups/deep_link/deep_link.hpp"
+#include "groups/global_shortcut/global_shortcut.hpp"
+#include "groups/notification/notification.hpp"
 #include "main_window.hpp"
 #include "shell/builder.hpp"
 #include "support/sized_thread.hpp"
@@ -25,14 +26,14 @@ int fatal(const std::string& message) {
 }  // namespace
 
 shell::Builder& assemble(shell::Builder& builder) {
-    return builder.plugin(std::make_unique<integrations::global_shortcut::GlobalShortcut>())
-        .plugin(std::make_unique<integrations::notification::Notification>(bring_main_window_forward))
-        .plugin(std::make_unique<integrations::deep_link::DeepLink>())
+    return builder.plugin(std::make_unique<groups::global_shortcut::GlobalShortcut>())
+        .plugin(std::make_unique<groups::notification::Notification>(bring_main_window_forward))
+        .plugin(std::make_unique<groups::deep_link::DeepLink>())
         .setup([](shell::App& app) { return setup_tray(app); });
 }
 
 int run_with(platform::Platform& platform, std::vector<std::string> arguments) {
-    auto builder = shell::Builder::create(platform);
+    auto builder = groups::builder(platform);
     if (!builder) return fatal("failed to run the application: " + builder.error());
     assemble(*builder).arguments(std::move(arguments));
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/bridge.hpp"
-#include "integrations/deep_link/deep_link.hpp"
+#include "groups/deep_link/deep_link.hpp"
 #include "support/json_reader.hpp"
 
 namespace kelvaro::test_hooks {
@@ -133,7 +133,7 @@ bridge::CommandGroup test_group(shell::App& app) {
     g.async("deep_link", [&app](Invocation& c) {
         auto command = c.arg<std::string>("command");
         if (!command) return command.error();
-        auto* deep_link = dynamic_cast<integrations::deep_link::DeepLink*>(app.integration("deep-link"));
+        auto* deep_link = dynamic_cast<groups::deep_link::DeepLink*>(app.integration("deep-link"));
         const bridge::Command* run =
             deep_link && deep_link->commands() ? deep_link->commands()->find(*command) : nullptr;
         if (!run) return Answer::error("the deep-link group has no command " + *command);

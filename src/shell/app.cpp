@@ -7,6 +7,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/fixed_names.hpp"
 #include "shell/offline_pages.hpp"
+#include "shell/page_menus.hpp"
 #include "webview/environment.hpp"
 
 namespace kelvaro::shell {
@@ -52,6 +53,7 @@ App::App(platform::Platform& platform, manifest::AppManifest manifest, std::stri
           bridge::HostInfo{invoke_key_, manifest_.page_url, manifest_.security.freeze_prototype,
                            std::string(platform_.os_name()), platform_.custom_scheme_form()},
           std::move(permissions))),
+      page_menus_(std::make_shared<PageMenus>(*this)),
       setup_(std::move(setup)) {
     connect_bridge();
 }
@@ -66,17 +68,6 @@ void App::release_pages() {
     bridge_->shutdown();
     for (const auto& [label, window] : windows_)
         for (const auto& webview : window->webview_labels) bridge_->webview_destroyed(webview);
-}
-
-std::span<const std::string> IntegrationContext::arguments() const { return app_.arguments(); }
-const manifest::AppManifest& IntegrationContext::manifest() const { return app_.manifest(); }
-void IntegrationContext::add_command_group(bridge::CommandGroup group) { app_.bridge().add_group(std::move(group)); }
-void IntegrationContext::add_page_script(std::string script) { app_.bridge().add_page_script(std::move(script)); }
-bridge::Events& IntegrationContext::events() { return app_.bridge().events(); }
-platform::Platform& IntegrationContext::platform() { return app_.platform(); }
-support::TaskRunner& IntegrationContext::workers() { return app_.bridge().workers(); }
-void IntegrationContext::on_document_ended(std::function<void(const std::string&, bool)> handler) {
-    app_.bridge().add_document_ended_handler(std::move(handler));
 }
 
 std::expected<void, std::string> App::initialize_integrations() {
@@ -219,6 +210,8 @@ void App::connect_bridge() {
     set_script_provider(
         [b](const std::string& window, const std::string& webview) { return b->injected_scripts(window, webview); });
     // What the bridge keeps for a web view goes with it, and what a document made with the document.
+    bridge_->add_document_ended_handler(
+        [menus = page_menus_](const std::string& webview, bool gone) { menus->forget_webview(webview, gone); });
     add_webview_event_handler([b](const std::string& webview, const platform::WebViewEvent& event) {
         if (event.kind == platform::WebViewEventKind::CloseRequestedByScript) b->webview_destroyed(webview);
         if (event.kind == platform::WebViewEventKind::DocumentEnded) b->document_ended(webview);

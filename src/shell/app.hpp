@@ -24,6 +24,7 @@ class Bridge;
 namespace kelvaro::shell {
 
 class App;
+class PageMenus;
 
 // Fails with a text the run sequence reports.
 using SetupHook = std::function<std::expected<void, std::string>(App&)>;
@@ -94,6 +95,9 @@ public:
 
     // The tray icons, held until the application exits, and the application's menu-event handlers.
     [[nodiscard]] TrayIcons& tray_icons() { return tray_icons_; }
+    // Where the page's menus are shown (its tray icons, menu bars and pop-ups), shared by the
+    // groups that make and show them.
+    [[nodiscard]] const std::shared_ptr<PageMenus>& page_menus() const { return page_menus_; }
 
     // What every web view gets; registered before the windows exist.
     using SchemeHandler =
@@ -134,6 +138,7 @@ private:
     std::vector<std::string> arguments_;
     std::vector<std::unique_ptr<Integration>> integrations_;
     std::unique_ptr<bridge::Bridge> bridge_;
+    std::shared_ptr<PageMenus> page_menus_;
     SetupHook setup_;
     std::function<void(RunEvent)> on_event_;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "bridge/bridge.hpp"
-#include "shell/core_commands.hpp"
+#include "shell/host_events.hpp"
 #include "support/z85.hpp"
 
 namespace kelvaro::shell {
@@ -44,7 +44,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppMan
                                      std::move(integrations_), std::move(setup_));
     app->set_arguments(std::move(arguments_));
     app->set_webview_runtime_present(platform_->probe_webview_runtime());
-    register_core_groups(*app, app->bridge());
+    install_host_events(*app, app->bridge().events());
     if (auto r = create_manifest_tray_icon(*app); !r) return std::unexpected(r.error());
     if (auto r = app->initialize_integrations(); !r) return std::unexpected(r.error());
     return app;

@@ -4,6 +4,7 @@
 // it is handed then.
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,5 +61,10 @@ public:
     // Main thread, once, in registration order.
     virtual std::expected<void, std::string> initialize(IntegrationContext& context) = 0;
 };
+
+// A group whose whole state lives in what `initialize` plugs in (its commands' captures, its
+// handlers): `initialize` is `setup`.
+std::unique_ptr<Integration> make_group(std::string name,
+                                        std::function<std::expected<void, std::string>(IntegrationContext&)> setup);
 
 }  // namespace kelvaro::shell

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/bridge.hpp"
+#include "groups/groups.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "shell/builder.hpp"
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override { build(*manifest::build_manifest()); }
 
     void build(manifest::AppManifest manifest) {
-        auto builder = shell::Builder::create(platform);
+        auto builder = kelvaro::groups::builder(platform);
         app = std::move(*std::move(*builder).build(std::move(manifest)));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         view = platform.webviews.at(0);

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "bridge_fixture.hpp"
-#include "shell/base_directory.hpp"
+#include "groups/path/base_directory.hpp"
+#include "groups/path/path_rules.hpp"
+#include "groups/window/monitors.hpp"
 #include "shell/image.hpp"
-#include "shell/monitors.hpp"
-#include "shell/path_rules.hpp"
 
 using namespace kelvaro;
 using nlohmann::json;
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST(PathRules, PosixRules) {
-    namespace rules = shell::path_rules;  // ::basename is the C library's
+    namespace rules = groups::path::rules;  // ::basename is the C library's
     const auto posix = rules::Flavour::Posix;
     const auto normalize = [&](std::string_view p) { return rules::normalize(posix, p); };
     const auto dirname = [&](std::string_view p) { return rules::dirname(posix, p); };
@@ -98,7 +98,7 @@ TEST(PathRules, PosixRules) {
 }
 
 TEST(PathRules, WindowsRules) {
-    namespace rules = shell::path_rules;
+    namespace rules = groups::path::rules;
     const auto windows = rules::flavour_for("windows");
     ASSERT_EQ(windows, rules::Flavour::Windows);
     EXPECT_EQ(rules::flavour_for("linux"), rules::Flavour::Posix);
@@ -172,17 +172,17 @@ TEST(Monitors, WhichMonitorAPointOrWindowIsOn) {
     Monitor right{std::nullopt, {{1600, -200}, {1280, 1024}}, {{1600, -200}, {1280, 1024}}, 2, false};
     const std::vector<Monitor> both{left, right};
     auto name = [](const std::optional<Monitor>& m) { return m ? m->name.value_or("right") : "none"; };
-    EXPECT_EQ(name(shell::monitor_at(both, 0, 0)), "left");
-    EXPECT_EQ(name(shell::monitor_at(both, 1599.5, 999)), "left");
-    EXPECT_EQ(name(shell::monitor_at(both, 1600, -200)), "right");
-    EXPECT_EQ(name(shell::monitor_at(both, 100, -1)), "none");
-    EXPECT_EQ(name(shell::monitor_at(both, 2880, 0)), "none");
-    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{1000, 100}, {1000, 500}})), "left");   // 600 px against 400
-    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{1300, 100}, {1000, 500}})), "right");  // 300 against 700
-    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{-5000, 0}, {100, 100}})), "none");
-    EXPECT_EQ(name(shell::monitor_of(both, Bounds{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}})), "none");
-    EXPECT_EQ(name(shell::primary_monitor({right})), "none");
-    EXPECT_EQ(shell::monitor_json(right), json::parse(R"({"name":null,"size":{"width":1280,"height":1024},
+    EXPECT_EQ(name(groups::window::monitor_at(both, 0, 0)), "left");
+    EXPECT_EQ(name(groups::window::monitor_at(both, 1599.5, 999)), "left");
+    EXPECT_EQ(name(groups::window::monitor_at(both, 1600, -200)), "right");
+    EXPECT_EQ(name(groups::window::monitor_at(both, 100, -1)), "none");
+    EXPECT_EQ(name(groups::window::monitor_at(both, 2880, 0)), "none");
+    EXPECT_EQ(name(groups::window::monitor_of(both, Bounds{{1000, 100}, {1000, 500}})), "left");   // 600 px against 400
+    EXPECT_EQ(name(groups::window::monitor_of(both, Bounds{{1300, 100}, {1000, 500}})), "right");  // 300 against 700
+    EXPECT_EQ(name(groups::window::monitor_of(both, Bounds{{-5000, 0}, {100, 100}})), "none");
+    EXPECT_EQ(name(groups::window::monitor_of(both, Bounds{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}})), "none");
+    EXPECT_EQ(name(groups::window::primary_monitor({right})), "none");
+    EXPECT_EQ(groups::window::monitor_json(right), json::parse(R"({"name":null,"size":{"width":1280,"height":1024},
         "position":{"x":1600,"y":-200},"workArea":{"position":{"x":1600,"y":-200},"size":{"width":1280,"height":1024}},
         "scaleFactor":2.0})"));
 }
@@ -199,7 +199,7 @@ TEST_F(CoreGroups, WindowCommandsAnswerWhatThePlatformReports) {
     s.resizable = false;
     s.always_on_top = true;
     window().focused = true;
-    const json monitor = shell::monitor_json(platform.screens[0]);
+    const json monitor = groups::window::monitor_json(platform.screens[0]);
     struct Case {
         std::string command;
         json args, answer;
@@ -221,10 +221,10 @@ TEST_F(CoreGroups, WindowCommandsAnswerWhatThePlatformReports) {
              {"is_closable", {{"label", "main"}}, true},
              {"current_monitor", {{"label", "main"}}, monitor},
              {"primary_monitor", {{"label", "main"}}, monitor},
-             {"available_monitors", {{"label", "main"}}, {monitor, shell::monitor_json(platform.screens[1])}},
+             {"available_monitors", {{"label", "main"}}, {monitor, groups::window::monitor_json(platform.screens[1])}},
              {"monitor_from_point",
               {{"label", "main"}, {"x", 1600}, {"y", 599.5}},
-              shell::monitor_json(platform.screens[1])},
+              groups::window::monitor_json(platform.screens[1])},
              {"monitor_from_point", {{"label", "main"}, {"x", -1}, {"y", 0}}, nullptr},
              {"cursor_position", {{"label", "main"}}, {{"x", 1700}, {"y", 20}}},
          }) {
@@ -445,7 +445,7 @@ TEST_F(CoreGroups, PathCommands) {
 #endif
     // On top of the working folder, by the rules of the OS the tests run on.
     const auto resolved = ok("path", "resolve", {{"paths", {"y"}}}).get<std::string>();
-    EXPECT_TRUE(shell::path_rules::is_absolute(shell::path_rules::flavour_for(platform.os), resolved)) << resolved;
+    EXPECT_TRUE(groups::path::rules::is_absolute(groups::path::rules::flavour_for(platform.os), resolved)) << resolved;
     EXPECT_TRUE(resolved.ends_with("y")) << resolved;
     platform.os = "linux";
     EXPECT_EQ(error("path", "resolve_directory", {{"directory", 1}}), "unknown path: this desktop has no Audio folder");
@@ -489,7 +489,7 @@ TEST(BaseDirectory, AppFoldersSitBelowThePlatformFolders) {
     platform::testing::FakePlatform platform;
     platform.folders = {
         {KnownFolder::LocalData, "/d"}, {KnownFolder::Config, "/c"}, {KnownFolder::ProgramFolder, "/opt/k"}};
-    auto at = [&](int n) { return shell::resolve_base_directory(platform, n, "id").value_or("!"); };
+    auto at = [&](int n) { return groups::path::resolve_base_directory(platform, n, "id").value_or("!"); };
     EXPECT_EQ(at(13), "/c/id");
     EXPECT_EQ(at(15), "/d/id");
     EXPECT_EQ(at(17), "/d/id/logs");

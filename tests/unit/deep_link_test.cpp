@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "bridge_fixture.hpp"
-#include "integrations/deep_link/deep_link.hpp"
-#include "integrations/deep_link/registration.hpp"
+#include "groups/deep_link/deep_link.hpp"
+#include "groups/deep_link/registration.hpp"
+#include "groups/groups.hpp"
 #include "support/utf16.hpp"
 
 using namespace kelvaro;
-using namespace kelvaro::integrations::deep_link;
+using namespace kelvaro::groups::deep_link;
 using platform::RegistryValue;
 using testing::ElementsAre;
 using namespace std::literals;
@@ -257,7 +258,7 @@ protected:
                nlohmann::json settings = {{"desktop", {{"schemes", {"kelvaro"}}}}}) {
         auto m = *manifest::build_manifest();
         m.plugins["deep-link"] = std::move(settings);
-        auto builder = shell::Builder::create(platform);
+        auto builder = kelvaro::groups::builder(platform);
         builder->plugin(std::make_unique<Listener>(heard))
             .plugin(std::make_unique<DeepLink>())
             .arguments(std::move(arguments));

@@ -5,11 +5,12 @@
 #include <thread>
 
 #include "bridge_fixture.hpp"
-#include "integrations/global_shortcut/global_shortcut.hpp"
-#include "integrations/global_shortcut/hotkey.hpp"
+#include "groups/global_shortcut/global_shortcut.hpp"
+#include "groups/global_shortcut/hotkey.hpp"
+#include "groups/groups.hpp"
 
 using namespace kelvaro;
-using namespace kelvaro::integrations::global_shortcut;
+using namespace kelvaro::groups::global_shortcut;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -145,7 +146,7 @@ protected:
     void SetUp() override {
         auto manifest = *manifest::build_manifest();
         manifest.permissions.capabilities.at(0).permissions.push_back("global-shortcut:allow-unregister-all");
-        auto builder = shell::Builder::create(platform);
+        auto builder = kelvaro::groups::builder(platform);
         builder->plugin(std::make_unique<GlobalShortcut>());
         auto built = std::move(*builder).build(std::move(manifest));
         ASSERT_TRUE(built) << built.error();

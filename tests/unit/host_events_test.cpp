@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bridge/bridge.hpp"
+#include "groups/groups.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "shell/builder.hpp"
 #include "tray.hpp"
@@ -28,7 +29,7 @@ struct HostEvents : testing::Test {
     std::vector<std::string> created;  // what a host listener heard of new windows and web views
 
     void SetUp() override {
-        app = std::move(*std::move(*shell::Builder::create(platform)).build(*manifest::build_manifest()));
+        app = std::move(*std::move(*kelvaro::groups::builder(platform)).build(*manifest::build_manifest()));
         for (const char* name : {"sash://window-created", "sash://webview-created"})
             events().listen_host(
                 name, {}, [this](const std::string& e, const std::string& p) { created.push_back(e + " " + p); });

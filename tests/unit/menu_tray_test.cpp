@@ -7,8 +7,8 @@
 
 #include "bridge_fixture.hpp"
 #include "platform/double/fake_tray.hpp"
-#include "shell/menu_host.hpp"
-#include "shell/page_menu.hpp"
+#include "shell/menu_node.hpp"
+#include "shell/page_menus.hpp"
 
 using namespace kelvaro;
 using nlohmann::json;

@@ -2,9 +2,9 @@
 // otherwise; and the click tokens that alone let a page bring the window forward.
 #include <gtest/gtest.h>
 
-#include "integrations/notification/activation.hpp"
+#include "groups/notification/activation.hpp"
 
-using namespace kelvaro::integrations::notification;
+using namespace kelvaro::groups::notification;
 using namespace std::chrono_literals;
 using Clock = Activations::Clock;
 

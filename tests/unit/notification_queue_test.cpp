@@ -2,12 +2,12 @@
 // (or hung) as long as a test wants: what waits, what is dropped, what is merged, and stopping.
 #include <gtest/gtest.h>
 
-#include "integrations/notification/notification_data.hpp"
-#include "integrations/notification/queue.hpp"
+#include "groups/notification/notification_data.hpp"
+#include "groups/notification/queue.hpp"
 #include "platform/double/fake_notifications.hpp"
 
 using namespace kelvaro;
-using namespace kelvaro::integrations::notification;
+using namespace kelvaro::groups::notification;
 using Pushed = NotificationQueue::Pushed;
 
 namespace {

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "bridge_fixture.hpp"
-#include "integrations/notification/notification.hpp"
-#include "integrations/notification/notification_data.hpp"
-#include "integrations/notification/toast.hpp"
+#include "groups/groups.hpp"
+#include "groups/notification/notification.hpp"
+#include "groups/notification/notification_data.hpp"
+#include "groups/notification/toast.hpp"
 #include "platform/linux_rules/freedesktop_sound.hpp"
 
 using namespace kelvaro;
-using namespace kelvaro::integrations::notification;
+using namespace kelvaro::groups::notification;
 using testing::HasSubstr;
 
 namespace {
@@ -217,7 +218,7 @@ TEST(NotificationData, AcceptsAndRejects) {
 class NotificationCommands : public Routing {
 protected:
     void SetUp() override {
-        auto builder = shell::Builder::create(platform);
+        auto builder = kelvaro::groups::builder(platform);
         builder->plugin(std::make_unique<Notification>());
         app = std::move(*std::move(*builder).build(*manifest::build_manifest()));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));

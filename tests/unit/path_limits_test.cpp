@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "bridge_fixture.hpp"
-#include "shell/path_rules.hpp"
+#include "groups/path/path_rules.hpp"
 
 using namespace kelvaro;
 using nlohmann::json;
-namespace rules = shell::path_rules;
+namespace rules = groups::path::rules;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bridge/bridge.hpp"
+#include "groups/groups.hpp"
 #include "lib.hpp"
 #include "main_window.hpp"
 #include "platform/double/fake_platform.hpp"
@@ -65,7 +66,7 @@ TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings)
     auto m = program_manifest();
     // Settings listed in another order than registration, one integration without settings.
     m.plugins = nlohmann::json::parse(R"({"deep-link": {"d": 3}, "notification": {"n": 2}, "updater": {}})");
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     ASSERT_TRUE(builder);
     builder->plugin(std::make_unique<Recorder>("global-shortcut", log))
         .plugin(std::make_unique<Recorder>("notification", log))
@@ -79,7 +80,7 @@ TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings)
 TEST(RunSequence, IntegrationsPlugInTheirPageScriptsAndCommandsAndReadTheArguments) {
     FakePlatform platform;
     std::vector<std::string> log;
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     builder->plugin(std::make_unique<Recorder>("recorder-a", log))
         .plugin(std::make_unique<Recorder>("recorder-b", log))
         .arguments({"/usr/bin/kelvaro", "kelvaro://bài-học/1"});
@@ -111,7 +112,7 @@ TEST(RunSequence, IntegrationsPlugInTheirPageScriptsAndCommandsAndReadTheArgumen
 TEST(RunSequence, FirstFailingIntegrationStopsTheBuild) {
     FakePlatform platform;
     std::vector<std::string> log;
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     builder->plugin(std::make_unique<Recorder>("a", log))
         .plugin(std::make_unique<Recorder>("b", log, true))
         .plugin(std::make_unique<Recorder>("c", log));
@@ -127,7 +128,7 @@ TEST(RunSequence, TheInvokeKeyIsTheZ85TextOfSixteenRandomBytes) {
         platform.random_seed = seed;
         std::array<std::byte, 16> bytes{};
         ASSERT_TRUE(platform.fill_random(bytes));
-        auto builder = Builder::create(platform);
+        auto builder = kelvaro::groups::builder(platform);
         ASSERT_TRUE(builder);
         EXPECT_EQ(builder->invoke_key(), *kelvaro::support::z85_encode(bytes)) << int(seed);
         EXPECT_EQ(builder->invoke_key().size(), 20u);
@@ -136,7 +137,7 @@ TEST(RunSequence, TheInvokeKeyIsTheZ85TextOfSixteenRandomBytes) {
 
 TEST(RunSequence, SetupHookRunsAfterTheManifestWindowsExist) {
     FakePlatform platform;
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     builder->setup([&](App& app) -> std::expected<void, std::string> {
         platform.log.push_back("setup sees " + std::to_string(app.window_labels().size()) + " window");
         EXPECT_NE(kelvaro::find_main_window(app), nullptr);
@@ -185,7 +186,7 @@ TEST(RunSequence, TheProgramInitialisesItsIntegrationsInItsOwnOrderBeforeTheLoop
 
 TEST(RunSequence, SetupHookFailureEndsWith101AfterTheWindowExists) {
     FakePlatform platform;
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     builder->setup([](App&) -> std::expected<void, std::string> { return std::unexpected("no tray"); });
     auto app = std::move(*builder).build(program_manifest());
     ::testing::internal::CaptureStderr();
@@ -242,7 +243,7 @@ TEST(RunSequence, UnreadableDeepLinkSettingsStopTheStart) {
 
 TEST(Exit, ARequestTakesEffectAfterTheHandlerReturns) {
     FakePlatform platform;
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     builder->setup([&](App& app) -> std::expected<void, std::string> {
         app.request_exit(0);
         platform.log.push_back("handler still running");
@@ -257,7 +258,7 @@ TEST(Exit, ARequestTakesEffectAfterTheHandlerReturns) {
 
 TEST(Exit, CloseGuardKeepsTheWindowOpen) {
     FakePlatform platform;
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     auto app = std::move(*builder).build(program_manifest());
     bool guarded = true;
     (*app)->add_close_guard([&](const std::string& label) { return guarded && label == "main"; });
@@ -275,7 +276,7 @@ TEST(Exit, CloseGuardKeepsTheWindowOpen) {
 class ShowMainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto builder = Builder::create(platform);
+        auto builder = kelvaro::groups::builder(platform);
         app = std::move(*std::move(*builder).build(program_manifest()));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         platform.log.clear();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "groups/groups.hpp"
 #include "lib.hpp"
 #include "platform/double/fake_platform.hpp"
 #include "platform/double/fake_tray.hpp"
@@ -111,7 +112,7 @@ TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
             return {};
         }
     };
-    auto builder = Builder::create(platform);
+    auto builder = kelvaro::groups::builder(platform);
     builder->plugin(std::make_unique<Never>());
     auto app = std::move(*builder).build(program_manifest());
     ASSERT_FALSE(app);
@@ -121,7 +122,7 @@ TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
     auto broken = program_manifest();
     broken.tray.image = {nullptr, 0, 0};
     FakePlatform other;
-    auto second = std::move(*Builder::create(other)).build(std::move(broken));
+    auto second = std::move(*kelvaro::groups::builder(other)).build(std::move(broken));
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), "failed to create the tray icon `main`: the image has no pixels");
 }
@@ -131,7 +132,7 @@ TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
 class Tray : public ::testing::Test {
 protected:
     void build(kelvaro::manifest::AppManifest m = program_manifest()) {
-        app = std::move(*std::move(*Builder::create(platform)).build(std::move(m)));
+        app = std::move(*std::move(*kelvaro::groups::builder(platform)).build(std::move(m)));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         window = platform.window_titled(main_title);
     }
@@ -245,7 +246,7 @@ TEST(TraySetupFailure, AFailingStepReturnsItsErrorAndLeavesNoIconOrHandler) {
         FakePlatform platform;
         auto m = program_manifest();
         if (!c.default_icon) m.default_window_icon = {nullptr, 0, 0};
-        auto app = std::move(*std::move(*Builder::create(platform)).build(std::move(m)));
+        auto app = std::move(*std::move(*kelvaro::groups::builder(platform)).build(std::move(m)));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         platform.fail_tray_icon = c.platform_failure;
         auto r = kelvaro::setup_tray(*app);
@@ -268,7 +269,7 @@ TEST(TrayShell, EntriesMenusAndIconsRefuseWhatCouldNotBeShownOrToldApart) {
     EXPECT_EQ(Menu::with_items({a, b, a}).error(), "two menu items have the id `a`");
 
     FakePlatform platform;
-    auto app = std::move(*std::move(*Builder::create(platform)).build(program_manifest()));
+    auto app = std::move(*std::move(*kelvaro::groups::builder(platform)).build(program_manifest()));
     const kelvaro::platform::IconImage pixel{std::vector<unsigned char>(4), 1, 1};
     EXPECT_EQ(TrayIconBuilder("main").icon(pixel).build(*app).error(), "a tray icon with the id `main` already exists");
     EXPECT_EQ(TrayIconBuilder("x").build(*app).error(), "the tray icon `x` has no image");

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "integrations/deep_link/registration.hpp"
+#include "groups/deep_link/registration.hpp"
 #include "lib.hpp"
 #include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
@@ -395,7 +395,7 @@ TEST(Program, SchemeRegistrationWritesAndReadsTheClassKeys) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, user_key);
     auto exe = windows_backend::program_path();
     ASSERT_TRUE(exe);
-    const std::wstring path = windows_backend::wide(integrations::deep_link::without_verbatim_prefix(*exe));
+    const std::wstring path = windows_backend::wide(groups::deep_link::without_verbatim_prefix(*exe));
     const std::wstring command = L"\"" + path + L"\" \"%1\"";
 
     with_program([&](Page& page) {
@@ -453,10 +453,10 @@ TEST(SchemeRegistry, SystemErrorsAsTextAndCode) {
     auto registry = windows_backend::make_win32_scheme_registry();
     auto missing = registry->delete_tree(RegistryRoot::CurrentUser, "Software\\Classes\\kelvaro-none");
     ASSERT_FALSE(missing);
-    const std::string text = integrations::deep_link::system_error_text(*registry, missing.error());
+    const std::string text = groups::deep_link::system_error_text(*registry, missing.error());
     EXPECT_TRUE(text.ends_with(" (0x00000002)") && text.size() > 13) << text;
     // No message for the code: the code alone.
-    EXPECT_EQ(integrations::deep_link::system_error_text(*registry, 0x2000ABCDu), "0x2000ABCD");
+    EXPECT_EQ(groups::deep_link::system_error_text(*registry, 0x2000ABCDu), "0x2000ABCD");
     // An empty path never names the whole root.
     EXPECT_FALSE(registry->delete_tree(RegistryRoot::CurrentUser, ""));
     EXPECT_TRUE(key_exists(HKEY_CURRENT_USER, L"Software"));

@@ -1,0 +1,86 @@
+// The app group: the application's names and version, and channels for application events.
+#include "groups/app/app_group.hpp"
+#include "bridge/bridge.hpp"
+#include "bridge/events.hpp"
+#include "bridge/fixed_names.hpp"
+#include "groups/app/app_listeners.hpp"
+#include "shell/app.hpp"
+#include "shell/group_support.hpp"
+
+namespace kelvaro::groups::app {
+
+using namespace shell;
+
+using bridge::Answer;
+using bridge::Invocation;
+
+namespace {
+
+// 27 bytes the installer builder overwrites in the executable with the package kind it produced.
+// volatile: the mark must stay in the binary as written, and be read from there.
+volatile const char bundle_mark[28] = "__SASH_BUNDLE_TYPE_VAR_NSS_";
+
+// The package kind the installer marked the executable with: "deb", "rpm", "appimage", "msi",
+// "nsis", or empty when the mark names none of them.
+std::string_view bundle_type() {
+    char mark[28];
+    for (int i = 0; i < 28; ++i) mark[i] = bundle_mark[i];
+    const std::string_view m(mark, 27);
+    if (m.ends_with("_DEB")) return "deb";
+    if (m.ends_with("_RPM")) return "rpm";
+    if (m.ends_with("_APP")) return "appimage";
+    if (m.ends_with("_MSI")) return "msi";
+    if (m.ends_with("_NSS_")) return "nsis";
+    return {};
+}
+
+}  // namespace
+
+bridge::CommandGroup app_commands(App& app, std::shared_ptr<AppListeners> listeners) {
+    bridge::CommandGroup g("app");
+    g.sync("version", [&app](Invocation&) { return Answer::json(app.manifest().version.to_string()); });
+    g.sync("name", [&app](Invocation&) { return Answer::json(app.manifest().product_name); });
+    g.sync("identifier", [&app](Invocation&) { return Answer::json(app.manifest().identifier); });
+    g.sync("sash_version", [](Invocation&) { return Answer::json(bridge::names::shell_version); });
+    g.sync("bundle_type", [](Invocation&) {
+        auto type = bundle_type();
+        return type.empty() ? Answer::json(nullptr) : Answer::json(type);
+    });
+    auto event_arg = [](const Invocation& c) -> std::expected<std::string, Answer> {
+        auto event = c.arg<std::string>("event");
+        if (!event) return std::unexpected(event.error());
+        if (!bridge::is_valid_event_name(*event))
+            return std::unexpected(c.invalid("event", bridge::invalid_event_name_text));
+        return event;
+    };
+    g.sync("register_listener", [listeners, event_arg](Invocation& c) {
+        auto event = event_arg(c);
+        if (!event) return event.error();
+        auto channel = c.channel_arg("handler");
+        if (!channel) return channel.error();
+        if (auto added = listeners->add(c.webview, *event, std::move(*channel)); !added)
+            return Answer::error(added.error());
+        return Answer::json(nullptr);
+    });
+    g.sync("remove_listener", [listeners, event_arg](Invocation& c) {
+        auto event = event_arg(c);
+        if (!event) return event.error();
+        auto id = c.arg<std::uint32_t>("channelId");
+        if (!id) return id.error();
+        listeners->remove(c.webview, *event, *id);
+        return Answer::json(nullptr);
+    });
+    return g;
+}
+
+std::unique_ptr<shell::Integration> app_group() {
+    return shell::make_group("app", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
+        auto listeners = std::make_shared<AppListeners>();
+        context.on_document_ended(
+            [listeners](const std::string& webview, bool) { listeners->forget_webview(webview); });
+        context.add_command_group(app_commands(context.app(), listeners));
+        return {};
+    });
+}
+
+}  // namespace kelvaro::groups::app

@@ -1,0 +1,11 @@
+#pragma once
+// The app group: its commands, and what it plugs into the application.
+#include <memory>
+
+#include "shell/integration.hpp"
+
+namespace kelvaro::groups::app {
+
+std::unique_ptr<shell::Integration> app_group();
+
+}  // namespace kelvaro::groups::app

@@ -1,0 +1,34 @@
+// The resources group: what the page closes of what it holds.
+#include "groups/resources/resources_group.hpp"
+#include "bridge/bridge.hpp"
+#include "shell/group_support.hpp"
+
+namespace kelvaro::groups::resources {
+
+using bridge::Answer;
+using bridge::Invocation;
+using shell::Rid;
+
+namespace {
+
+bridge::CommandGroup resources_commands() {
+    bridge::CommandGroup g("resources");
+    g.sync<Rid>("close", [](Invocation& c, const Rid& a) {
+        // Released here, on the main thread.
+        auto closed = c.bridge.resources().take(c.webview, a.rid);
+        if (!closed) return Answer::error(closed.error());
+        return Answer::json(nullptr);
+    });
+    return g;
+}
+
+}  // namespace
+
+std::unique_ptr<shell::Integration> resources_group() {
+    return shell::make_group("resources", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
+        context.add_command_group(resources_commands());
+        return {};
+    });
+}
+
+}  // namespace kelvaro::groups::resources

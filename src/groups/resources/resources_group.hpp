@@ -1,0 +1,11 @@
+#pragma once
+// The resources group: its commands, and what it plugs into the application.
+#include <memory>
+
+#include "shell/integration.hpp"
+
+namespace kelvaro::groups::resources {
+
+std::unique_ptr<shell::Integration> resources_group();
+
+}  // namespace kelvaro::groups::resources

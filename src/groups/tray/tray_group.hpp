@@ -1,0 +1,11 @@
+#pragma once
+// The tray group: its commands, and what it plugs into the application.
+#include <memory>
+
+#include "shell/integration.hpp"
+
+namespace kelvaro::groups::tray {
+
+std::unique_ptr<shell::Integration> tray_group();
+
+}  // namespace kelvaro::groups::tray

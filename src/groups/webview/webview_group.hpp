@@ -1,0 +1,11 @@
+#pragma once
+// The webview group: its commands, and what it plugs into the application.
+#include <memory>
+
+#include "shell/integration.hpp"
+
+namespace kelvaro::groups::webview {
+
+std::unique_ptr<shell::Integration> webview_group();
+
+}  // namespace kelvaro::groups::webview
