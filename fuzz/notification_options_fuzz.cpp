@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const json value = json::parse(input, nullptr, false);
     if (value.is_discarded()) return 0;
-    auto read = note::read_notification_data(value);
+    auto read = note::NotificationData::from_json(value);
     if (!read) {
         require(!read.error().empty(), "a refusal has a text", input);
         return 0;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.is_array()) {
         json object = json::object();
         for (std::size_t i = 0; i < value.size(); ++i) object[member_names[i]] = value[i];
-        auto again = note::read_notification_data(object);
+        auto again = note::NotificationData::from_json(object);
         require(again.has_value() && same(*read, *again), "the array and object forms read alike", input);
     }
     const note::Program program{"Kelvaro", "app.kelvaro.desktop", '/'};

@@ -72,6 +72,37 @@ void print_line(const nlohmann::json& line) {
 
 namespace {
 
+struct Sized {
+    std::string kind;
+    std::uint32_t size = 0;
+    static constexpr auto members =
+        std::tuple{bridge::argument("kind", &Sized::kind), bridge::argument("size", &Sized::size)};
+};
+
+struct Stream {
+    std::shared_ptr<bridge::PageChannel> channel;
+    std::uint32_t count = 0;
+    static constexpr auto members =
+        std::tuple{bridge::argument("channel", &Stream::channel), bridge::argument("count", &Stream::count)};
+};
+
+struct Park {
+    std::uint32_t size = 0;
+    std::optional<std::uint32_t> expires_ms;
+    static constexpr auto members =
+        std::tuple{bridge::argument("size", &Park::size), bridge::argument("expires_ms", &Park::expires_ms)};
+};
+
+struct Need {
+    std::uint32_t value = 0;
+    static constexpr auto members = std::tuple{bridge::argument("value", &Need::value)};
+};
+
+struct DeepLinkCommand {
+    std::string command;
+    static constexpr auto members = std::tuple{bridge::argument("command", &DeepLinkCommand::command)};
+};
+
 bridge::CommandGroup test_group(shell::App& app) {
     using bridge::Answer;
     using bridge::Invocation;
@@ -82,63 +113,46 @@ bridge::CommandGroup test_group(shell::App& app) {
     };
     g.sync("echo", echo);
     g.async("async_echo", echo);
-    g.sync("sized", [](Invocation& c) {
-        auto kind = c.arg<std::string>("kind");
-        if (!kind) return kind.error();
-        auto size = c.arg<std::uint32_t>("size");
-        if (!size) return size.error();
-        if (*kind == "bytes") {
-            std::string bytes(*size, '\0');
-            for (std::uint32_t i = 0; i < *size; ++i) bytes[i] = char(i % 251);
+    g.sync<Sized>("sized", [](Invocation&, const Sized& a) {
+        if (a.kind == "bytes") {
+            std::string bytes(a.size, '\0');
+            for (std::uint32_t i = 0; i < a.size; ++i) bytes[i] = char(i % 251);
             return Answer::bytes(std::move(bytes));
         }
-        if (*kind == "string" && *size >= 2) return Answer::json_text("\"" + std::string(*size - 2, 's') + "\"");
-        if (*kind == "object" && *size >= 8)
-            return Answer::json_text("{\"a\":\"" + std::string(*size - 8, 'o') + "\"}");
+        if (a.kind == "string" && a.size >= 2) return Answer::json_text("\"" + std::string(a.size - 2, 's') + "\"");
+        if (a.kind == "object" && a.size >= 8)
+            return Answer::json_text("{\"a\":\"" + std::string(a.size - 8, 'o') + "\"}");
         return Answer::error("bad size request");
     });
-    g.async("stream", [](Invocation& c) {
-        auto channel = c.channel_arg("channel");
-        if (!channel) return channel.error();
-        auto count = c.arg<std::uint32_t>("count");
-        if (!count) return count.error();
-        for (std::uint32_t i = 0; i < *count; ++i) (*channel)->send(bridge::Body::json(std::to_string(i)));
+    g.async<Stream>("stream", [](Invocation&, const Stream& a) {
+        for (std::uint32_t i = 0; i < a.count; ++i) a.channel->send(bridge::Body::json(std::to_string(i)));
         return Answer::json(nullptr);
     });
     auto fail = [](Invocation&) -> Answer { throw std::runtime_error("the test command failed on purpose"); };
     g.sync("throw", fail);
     g.async("async_throw", fail);
-    g.sync("park", [](Invocation& c) {
-        auto size = c.arg<std::uint32_t>("size");
-        if (!size) return size.error();
-        auto expires_ms = c.optional_arg<std::uint32_t>("expires_ms");
-        if (!expires_ms) return expires_ms.error();
-        const auto expiry = *expires_ms ? std::chrono::duration_cast<bridge::ChannelCache::Clock::duration>(
-                                              std::chrono::milliseconds(**expires_ms))
-                                        : bridge::ChannelCache::Clock::duration(bridge::cache_expiry);
+    g.sync<Park>("park", [](Invocation& c, const Park& a) {
+        const auto expiry = a.expires_ms ? std::chrono::duration_cast<bridge::ChannelCache::Clock::duration>(
+                                               std::chrono::milliseconds(*a.expires_ms))
+                                         : bridge::ChannelCache::Clock::duration(bridge::cache_expiry);
         auto id = bridge::ChannelCache::instance().store(
-            c.webview, bridge::Body::json(nlohmann::json(std::string(*size, 'p')).dump()), expiry);
+            c.webview, bridge::Body::json(nlohmann::json(std::string(a.size, 'p')).dump()), expiry);
         return id ? Answer::json(*id) : Answer::error(id.error());
     });
     g.sync("cached", [](Invocation&) {
         auto& cache = bridge::ChannelCache::instance();
         return Answer::json({{"entries", cache.size()}, {"bytes", cache.bytes()}});
     });
-    g.sync("need", [](Invocation& c) {
-        auto value = c.arg<std::uint32_t>("value");
-        if (!value) return value.error();
-        return Answer::json(*value);
-    });
+    g.sync<Need>("need", [](Invocation&, const Need& a) { return Answer::json(a.value); });
     // The deep-link group's own commands, past the permission check that keeps pages from them.
-    g.async("deep_link", [&app](Invocation& c) {
-        auto command = c.arg<std::string>("command");
-        if (!command) return command.error();
+    g.async<DeepLinkCommand>("deep_link", [&app](Invocation& c, const DeepLinkCommand& a) {
+        const std::string& command = a.command;
         auto* deep_link = dynamic_cast<groups::deep_link::DeepLink*>(app.integration("deep-link"));
         const bridge::Command* run =
-            deep_link && deep_link->commands() ? deep_link->commands()->find(*command) : nullptr;
-        if (!run) return Answer::error("the deep-link group has no command " + *command);
-        Invocation inner{c.bridge, c.window, c.webview, *command, c.origin, c.request};
-        inner.request.cmd = "plugin:deep-link|" + *command;
+            deep_link && deep_link->commands() ? deep_link->commands()->find(command) : nullptr;
+        if (!run) return Answer::error("the deep-link group has no command " + command);
+        Invocation inner{c.bridge, c.window, c.webview, command, c.origin, c.request};
+        inner.request.cmd = "plugin:deep-link|" + command;
         return run->run(inner);
     });
     return g;

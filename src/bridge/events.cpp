@@ -44,6 +44,13 @@ bool is_valid_event_name(std::string_view name) {
     return true;
 }
 
+std::expected<EventName, std::string> EventName::from_json(const nlohmann::json& value) {
+    if (!value.is_string()) return std::unexpected(support::type_mismatch(value, "a string"));
+    if (!is_valid_event_name(value.get_ref<const std::string&>()))
+        return std::unexpected(std::string(invalid_event_name_text));
+    return EventName{value.get<std::string>()};
+}
+
 std::string host_event(std::string_view suffix) { return std::string(names::event_prefix) + std::string(suffix); }
 
 std::uint32_t next_event_id() {

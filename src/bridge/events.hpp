@@ -36,6 +36,13 @@ std::optional<std::string> listener_over_budget(std::size_t count, std::size_t t
 // Letters and digits of any script, "-", "/", ":" and "_"; nothing else.
 bool is_valid_event_name(std::string_view name);
 
+// A command's event name member (the event group's and the app group's listeners): a string that
+// is_valid_event_name accepts.
+struct EventName {
+    std::string value;
+    static std::expected<EventName, std::string> from_json(const nlohmann::json& value);
+};
+
 // The event prefix followed by `suffix`: the names of the host's window and web view events.
 std::string host_event(std::string_view suffix);
 

@@ -161,7 +161,7 @@ TEST(NotificationText, TheReaderCutsWhatTheNotificationCarries) {
                               {"body", big},
                               {"icon", std::string(icon_limit, 'i')},
                               {"sound", "Alarm2" + std::string(sound_limit, ' ')}};
-    auto d = read_notification_data(options);
+    auto d = NotificationData::from_json(options);
     ASSERT_TRUE(d) << d.error();
     EXPECT_EQ(*d->title, std::string(title_limit - 3, 't') + e);
     EXPECT_EQ(*d->body, std::string(body_limit - 3, 'b') + e);
@@ -170,7 +170,7 @@ TEST(NotificationText, TheReaderCutsWhatTheNotificationCarries) {
     EXPECT_TRUE(d->sound->ends_with(e));
     // Within the limits, texts are as the page sent them.
     options = {{"title", "Xin chào"}, {"body", std::string(body_limit, 'b')}};
-    d = read_notification_data(options);
+    d = NotificationData::from_json(options);
     ASSERT_TRUE(d) << d.error();
     EXPECT_EQ(*d->title, "Xin chào");
     EXPECT_EQ(d->body->size(), body_limit);

@@ -17,7 +17,7 @@ namespace {
 const Program kelvaro_program{"Kelvaro", "app.kelvaro.desktop", '/'};
 
 std::string toast_for(const std::string& options, unsigned major_version = 10) {
-    auto data = read_notification_data(nlohmann::json::parse(options));
+    auto data = NotificationData::from_json(nlohmann::json::parse(options));
     EXPECT_TRUE(data) << options << ": " << data.error();
     auto record = make_record(*data, kelvaro_program, std::string("/opt/kelvaro/kelvaro"));
     EXPECT_TRUE(record) << record.error();
@@ -114,7 +114,7 @@ TEST(Toast, IdentityByTheExecutablesFolder) {
 }
 
 TEST(Toast, RecordOfANotification) {
-    auto data = read_notification_data(nlohmann::json::parse(R"({"title":"t","sound":"IM"})"));
+    auto data = NotificationData::from_json(nlohmann::json::parse(R"({"title":"t","sound":"IM"})"));
     auto record = make_record(*data, kelvaro_program, std::string("/home/an/target/debug/kelvaro"));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->application_name, "Kelvaro");
@@ -124,7 +124,7 @@ TEST(Toast, RecordOfANotification) {
     EXPECT_EQ(record->sound, (platform::NotificationSound{platform::NotificationSound::Kind::Event, "IM"}));
     EXPECT_FALSE(record->long_duration);
 
-    data = read_notification_data(nlohmann::json::parse(R"({"icon":"bell.png"})"));
+    data = NotificationData::from_json(nlohmann::json::parse(R"({"icon":"bell.png"})"));
     record = make_record(*data, kelvaro_program, std::string("/opt/kelvaro/kelvaro"));
     EXPECT_EQ(record->icon, "bell.png");
     EXPECT_EQ(record->identity, "app.kelvaro.desktop");
@@ -142,12 +142,12 @@ const char* all_members =
     R"("extra":{"k":[1,{"n":null}]},"ongoing":true,"autoCancel":true,"silent":true})";
 
 TEST(NotificationData, ReadsEveryMemberInBothForms) {
-    auto object = read_notification_data(nlohmann::json::parse(all_members));
+    auto object = NotificationData::from_json(nlohmann::json::parse(all_members));
     ASSERT_TRUE(object) << object.error();
     nlohmann::json values = nlohmann::json::array();
     const auto ordered = nlohmann::ordered_json::parse(all_members);
     for (const auto& [name, value] : ordered.items()) values.push_back(nlohmann::json::parse(value.dump()));
-    auto array = read_notification_data(values);
+    auto array = NotificationData::from_json(values);
     ASSERT_TRUE(array) << array.error();
     for (const auto* d : {&*object, &*array}) {
         EXPECT_EQ(d->id, -7);
@@ -204,7 +204,7 @@ TEST(NotificationData, AcceptsAndRejects) {
              {R"("Xin chào")", "invalid type: string \"Xin chào\", expected struct NotificationData"},
              {R"(null)", "invalid type: null, expected struct NotificationData"},
          }) {
-        auto r = read_notification_data(nlohmann::json::parse(c.options));
+        auto r = NotificationData::from_json(nlohmann::json::parse(c.options));
         if (c.error.empty()) {
             EXPECT_TRUE(r) << c.options << ": " << r.error();
         } else {

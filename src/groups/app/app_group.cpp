@@ -1,7 +1,6 @@
 // The app group: the application's names and version, and channels for application events.
 #include "groups/app/app_group.hpp"
 #include "bridge/bridge.hpp"
-#include "bridge/events.hpp"
 #include "bridge/fixed_names.hpp"
 #include "groups/app/app_listeners.hpp"
 #include "shell/app.hpp"
@@ -34,6 +33,20 @@ std::string_view bundle_type() {
     return {};
 }
 
+struct RegisterListener {
+    bridge::EventName event;
+    std::shared_ptr<bridge::PageChannel> handler;
+    static constexpr auto members = std::tuple{bridge::argument("event", &RegisterListener::event),
+                                               bridge::argument("handler", &RegisterListener::handler)};
+};
+
+struct RemoveListener {
+    bridge::EventName event;
+    std::uint32_t channel_id = 0;
+    static constexpr auto members = std::tuple{bridge::argument("event", &RemoveListener::event),
+                                               bridge::argument("channelId", &RemoveListener::channel_id)};
+};
+
 }  // namespace
 
 bridge::CommandGroup app_commands(App& app, std::shared_ptr<AppListeners> listeners) {
@@ -46,28 +59,13 @@ bridge::CommandGroup app_commands(App& app, std::shared_ptr<AppListeners> listen
         auto type = bundle_type();
         return type.empty() ? Answer::json(nullptr) : Answer::json(type);
     });
-    auto event_arg = [](const Invocation& c) -> std::expected<std::string, Answer> {
-        auto event = c.arg<std::string>("event");
-        if (!event) return std::unexpected(event.error());
-        if (!bridge::is_valid_event_name(*event))
-            return std::unexpected(c.invalid("event", bridge::invalid_event_name_text));
-        return event;
-    };
-    g.sync("register_listener", [listeners, event_arg](Invocation& c) {
-        auto event = event_arg(c);
-        if (!event) return event.error();
-        auto channel = c.channel_arg("handler");
-        if (!channel) return channel.error();
-        if (auto added = listeners->add(c.webview, *event, std::move(*channel)); !added)
+    g.sync<RegisterListener>("register_listener", [listeners](Invocation& c, const RegisterListener& a) {
+        if (auto added = listeners->add(c.webview, a.event.value, a.handler); !added)
             return Answer::error(added.error());
         return Answer::json(nullptr);
     });
-    g.sync("remove_listener", [listeners, event_arg](Invocation& c) {
-        auto event = event_arg(c);
-        if (!event) return event.error();
-        auto id = c.arg<std::uint32_t>("channelId");
-        if (!id) return id.error();
-        listeners->remove(c.webview, *event, *id);
+    g.sync<RemoveListener>("remove_listener", [listeners](Invocation& c, const RemoveListener& a) {
+        listeners->remove(c.webview, a.event.value, a.channel_id);
         return Answer::json(nullptr);
     });
     return g;

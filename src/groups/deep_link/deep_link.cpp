@@ -1,6 +1,7 @@
 #include "groups/deep_link/deep_link.hpp"
 
 #include "groups/deep_link/registration.hpp"
+#include "support/json_reader.hpp"
 #include "support/url/url.hpp"
 
 namespace kelvaro::groups::deep_link {
@@ -9,13 +10,21 @@ namespace {
 constexpr std::string_view not_a_scheme =
     "expected a URL scheme name: a letter followed by letters, digits, `+`, `-` or `.`";
 
-// The `protocol` argument, checked as a scheme name before anything is touched.
-std::expected<std::string, bridge::Answer> protocol_arg(bridge::Invocation& call) {
-    auto protocol = call.arg<std::string>("protocol");
-    if (!protocol) return std::unexpected(protocol.error());
-    if (!is_scheme_name(*protocol)) return std::unexpected(call.invalid("protocol", not_a_scheme));
-    return *protocol;
-}
+// A scheme name, checked before anything is touched.
+struct SchemeName {
+    std::string value;
+    static std::expected<SchemeName, std::string> from_json(const nlohmann::json& v) {
+        if (!v.is_string()) return std::unexpected(support::type_mismatch(v, "a string"));
+        if (!is_scheme_name(v.get_ref<const std::string&>())) return std::unexpected(std::string(not_a_scheme));
+        return SchemeName{v.get<std::string>()};
+    }
+};
+
+// The commands that name a scheme.
+struct Protocol {
+    SchemeName protocol;
+    static constexpr auto members = std::tuple{bridge::argument("protocol", &Protocol::protocol)};
+};
 
 }  // namespace
 
@@ -51,22 +60,16 @@ bridge::CommandGroup command_group(std::shared_ptr<const CurrentLinks> links, pl
         return current ? Answer::json(*current) : Answer::json(nullptr);
     });
     auto* reg = &registry;
-    group.async("register", [reg, identifier = std::move(identifier)](Invocation& call) {
-        auto protocol = protocol_arg(call);
-        if (!protocol) return protocol.error();
-        auto done = register_scheme(*reg, identifier, *protocol);
+    group.async<Protocol>("register", [reg, identifier = std::move(identifier)](Invocation&, const Protocol& a) {
+        auto done = register_scheme(*reg, identifier, a.protocol.value);
         return done ? Answer::json(nullptr) : Answer::error(done.error());
     });
-    group.async("unregister", [reg](Invocation& call) {
-        auto protocol = protocol_arg(call);
-        if (!protocol) return protocol.error();
-        auto done = unregister_scheme(*reg, *protocol);
+    group.async<Protocol>("unregister", [reg](Invocation&, const Protocol& a) {
+        auto done = unregister_scheme(*reg, a.protocol.value);
         return done ? Answer::json(nullptr) : Answer::error(done.error());
     });
-    group.async("is_registered", [reg](Invocation& call) {
-        auto protocol = protocol_arg(call);
-        if (!protocol) return protocol.error();
-        auto registered = is_scheme_registered(*reg, *protocol);
+    group.async<Protocol>("is_registered", [reg](Invocation&, const Protocol& a) {
+        auto registered = is_scheme_registered(*reg, a.protocol.value);
         return registered ? Answer::json(*registered) : Answer::error(registered.error());
     });
     return group;

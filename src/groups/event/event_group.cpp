@@ -3,6 +3,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/events.hpp"
 #include "bridge/scripts.hpp"
+#include "support/json_reader.hpp"
 
 namespace kelvaro::scripts {
 extern const std::string_view event_dispatcher_js;
@@ -15,27 +16,35 @@ using namespace bridge;
 
 namespace {
 
-std::expected<std::string, Answer> event_arg(const Invocation& call) {
-    auto name = call.arg<std::string>("event");
-    if (!name) return std::unexpected(name.error());
-    if (!is_valid_event_name(*name)) return std::unexpected(call.invalid("event", invalid_event_name_text));
-    return name;
-}
+struct Listen {
+    EventName event;
+    EventTarget target;
+    std::uint32_t handler = 0;
+    static constexpr auto members = std::tuple{argument("event", &Listen::event), argument("target", &Listen::target),
+                                               argument("handler", &Listen::handler)};
+};
 
-std::expected<EventTarget, Answer> target_arg(const Invocation& call) {
-    auto value = call.arg<nlohmann::json>("target");
-    if (!value) return std::unexpected(value.error());
-    auto target = EventTarget::from_json(*value);
-    if (!target) return std::unexpected(call.invalid("target", target.error()));
-    return std::move(*target);
-}
+struct Unlisten {
+    EventName event;
+    std::uint32_t event_id = 0;
+    static constexpr auto members =
+        std::tuple{argument("event", &Unlisten::event), argument("eventId", &Unlisten::event_id)};
+};
 
-// Absent and null are both the JSON null.
-std::expected<nlohmann::json, Answer> payload_arg(const Invocation& call) {
-    auto payload = call.optional_arg<nlohmann::json>("payload");
-    if (!payload) return std::unexpected(payload.error());
-    return payload->value_or(nullptr);
-}
+// An absent payload is the JSON null, as a null one is.
+struct Emit {
+    EventName event;
+    std::optional<nlohmann::json> payload;
+    static constexpr auto members = std::tuple{argument("event", &Emit::event), argument("payload", &Emit::payload)};
+};
+
+struct EmitTo {
+    EventTarget target;
+    EventName event;
+    std::optional<nlohmann::json> payload;
+    static constexpr auto members = std::tuple{argument("target", &EmitTo::target), argument("event", &EmitTo::event),
+                                               argument("payload", &EmitTo::payload)};
+};
 
 Answer emit_answer(const std::expected<void, std::string>& emitted) {
     return emitted ? Answer::json(nullptr) : Answer::error(emitted.error());
@@ -45,43 +54,23 @@ Answer emit_answer(const std::expected<void, std::string>& emitted) {
 
 CommandGroup event_commands() {
     CommandGroup g("event");
-    g.sync("listen", [](Invocation& c) {
-        auto event = event_arg(c);
-        if (!event) return event.error();
-        auto target = target_arg(c);
-        if (!target) return target.error();
-        auto handler = c.arg<std::uint32_t>("handler");
-        if (!handler) return handler.error();
+    g.sync<Listen>("listen", [](Invocation& c, const Listen& a) {
         // Straight into the calling web view, so the page's store has the listener before the
         // answer with its identifier arrives.
         auto evaluate = [&c](const std::string& script) { return c.bridge.evaluate_now(c.webview, script); };
-        auto id = c.bridge.events().listen(c.webview, *event, *target, *handler, evaluate);
+        auto id = c.bridge.events().listen(c.webview, a.event.value, a.target, a.handler, evaluate);
         if (!id) return Answer::error(id.error());
         return Answer::json(*id);
     });
-    g.sync("unlisten", [](Invocation& c) {
-        auto event = event_arg(c);
-        if (!event) return event.error();
-        auto id = c.arg<std::uint32_t>("eventId");
-        if (!id) return id.error();
-        c.bridge.events().unlisten(*event, *id);
+    g.sync<Unlisten>("unlisten", [](Invocation& c, const Unlisten& a) {
+        c.bridge.events().unlisten(a.event.value, a.event_id);
         return Answer::json(nullptr);
     });
-    g.sync("emit", [](Invocation& c) {
-        auto event = event_arg(c);
-        if (!event) return event.error();
-        auto payload = payload_arg(c);
-        if (!payload) return payload.error();
-        return emit_answer(c.bridge.events().emit(*event, *payload));
+    g.sync<Emit>("emit", [](Invocation& c, const Emit& a) {
+        return emit_answer(c.bridge.events().emit(a.event.value, a.payload.value_or(nullptr)));
     });
-    g.sync("emit_to", [](Invocation& c) {
-        auto target = target_arg(c);
-        if (!target) return target.error();
-        auto event = event_arg(c);
-        if (!event) return event.error();
-        auto payload = payload_arg(c);
-        if (!payload) return payload.error();
-        return emit_answer(c.bridge.events().emit(EmitScope::to(std::move(*target)), *event, *payload));
+    g.sync<EmitTo>("emit_to", [](Invocation& c, const EmitTo& a) {
+        return emit_answer(c.bridge.events().emit(EmitScope::to(a.target), a.event.value, a.payload.value_or(nullptr)));
     });
     return g;
 }

@@ -145,17 +145,36 @@ struct State {
 
 namespace {
 
-std::expected<std::vector<std::string>, Answer> text_list(const Invocation& c, std::string_view key) {
-    auto value = c.arg<nlohmann::json>(key);
-    if (!value) return std::unexpected(value.error());
-    if (!value->is_array()) return std::unexpected(c.invalid(key, support::type_mismatch(*value, "a sequence")));
+// The shortcuts' texts as the page writes them, parsed by the command (parse_all).
+struct ShortcutTexts {
     std::vector<std::string> texts;
-    for (const auto& item : *value) {
-        if (!item.is_string()) return std::unexpected(c.invalid(key, support::type_mismatch(item, "a string")));
-        texts.push_back(item.get<std::string>());
+    static std::expected<ShortcutTexts, std::string> from_json(const nlohmann::json& value) {
+        if (!value.is_array()) return std::unexpected(support::type_mismatch(value, "a sequence"));
+        ShortcutTexts list;
+        for (const auto& item : value) {
+            if (!item.is_string()) return std::unexpected(support::type_mismatch(item, "a string"));
+            list.texts.push_back(item.get<std::string>());
+        }
+        return list;
     }
-    return texts;
-}
+};
+
+struct Register {
+    ShortcutTexts shortcuts;
+    std::shared_ptr<bridge::PageChannel> handler;
+    static constexpr auto members = std::tuple{bridge::argument("shortcuts", &Register::shortcuts),
+                                               bridge::argument("handler", &Register::handler)};
+};
+
+struct Unregister {
+    ShortcutTexts shortcuts;
+    static constexpr auto members = std::tuple{bridge::argument("shortcuts", &Unregister::shortcuts)};
+};
+
+struct IsRegistered {
+    std::string shortcut;
+    static constexpr auto members = std::tuple{bridge::argument("shortcut", &IsRegistered::shortcut)};
+};
 
 // `to_register`: each must also leave the desktop its typing, checked before any is registered.
 std::expected<std::vector<HotKey>, Answer> parse_all(const std::vector<std::string>& texts, bool to_register) {
@@ -174,27 +193,21 @@ std::expected<std::vector<HotKey>, Answer> parse_all(const std::vector<std::stri
 bridge::CommandGroup command_group(const std::shared_ptr<State>& state) {
     bridge::CommandGroup group("global-shortcut");
 
-    group.sync("register", [state](Invocation& c) {
-        auto texts = text_list(c, "shortcuts");
-        if (!texts) return texts.error();
-        auto channel = c.channel_arg("handler");
-        if (!channel) return channel.error();
-        auto hotkeys = parse_all(*texts, true);
+    group.sync<Register>("register", [state](Invocation&, const Register& a) {
+        auto hotkeys = parse_all(a.shortcuts.texts, true);
         if (!hotkeys) return hotkeys.error();
         // In order; the ones before a failure stay registered.
         std::lock_guard lock(state->mutex);
         for (const HotKey& hotkey : *hotkeys) {
             auto done = state->on_main([&] { return state->system_register(hotkey); });
             if (!done) return Answer::error(done.error());
-            state->entries.insert_or_assign(hotkey.id, State::Entry{*channel, hotkey});
+            state->entries.insert_or_assign(hotkey.id, State::Entry{a.handler, hotkey});
         }
         return Answer::json(nullptr);
     });
 
-    group.sync("unregister", [state](Invocation& c) {
-        auto texts = text_list(c, "shortcuts");
-        if (!texts) return texts.error();
-        auto hotkeys = parse_all(*texts, false);
+    group.sync<Unregister>("unregister", [state](Invocation&, const Unregister& a) {
+        auto hotkeys = parse_all(a.shortcuts.texts, false);
         if (!hotkeys) return hotkeys.error();
         // In order, up to the first the system refuses; the ones it released leave the table
         // either way, so the table never lists a shortcut the system no longer delivers.
@@ -237,10 +250,8 @@ bridge::CommandGroup command_group(const std::shared_ptr<State>& state) {
         return Answer::json(nullptr);
     });
 
-    group.sync("is_registered", [state](Invocation& c) {
-        auto text = c.arg<std::string>("shortcut");
-        if (!text) return text.error();
-        auto hotkey = parse_hotkey(*text);
+    group.sync<IsRegistered>("is_registered", [state](Invocation&, const IsRegistered& a) {
+        auto hotkey = parse_hotkey(a.shortcut);
         if (!hotkey) return Answer::error(hotkey.error());
         std::lock_guard lock(state->mutex);
         return Answer::json(state->entries.contains(hotkey->id));

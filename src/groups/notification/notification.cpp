@@ -8,6 +8,7 @@
 #include "groups/notification/activation.hpp"
 #include "groups/notification/notification_data.hpp"
 #include "groups/notification/toast.hpp"
+#include "support/json_reader.hpp"
 
 namespace kelvaro::scripts {
 extern const std::string_view notification_js;
@@ -52,21 +53,35 @@ using bridge::Invocation;
 // Longer than any token the host hands out.
 constexpr std::size_t max_token = 64;
 
-Answer notify(Invocation& call, const Program& program, platform::Notifications& service, NotificationQueue& queue,
-              Activations& activations) {
-    auto options = call.arg<nlohmann::json>("options");
-    if (!options) return options.error();
-    auto events = call.optional_arg<std::string>("events");
-    if (!events) return events.error();
-    std::optional<Activations::Owner> owner;
-    if (*events) {
-        auto id = bridge::PageChannel::parse(**events);
-        if (!id) return call.invalid("events", id.error());
-        owner = Activations::Owner{call.webview, *id};
+// The page channel that hears of the notification's clicks and closing: its id alone, as the
+// activations keep it for the calling web view.
+struct ChannelId {
+    std::uint32_t id = 0;
+    static std::expected<ChannelId, std::string> from_json(const nlohmann::json& v) {
+        if (!v.is_string()) return std::unexpected(support::type_mismatch(v, "a string"));
+        auto id = bridge::PageChannel::parse(v.get_ref<const std::string&>());
+        if (!id) return std::unexpected(std::move(id.error()));
+        return ChannelId{*id};
     }
-    auto data = read_notification_data(*options);
-    if (!data) return call.invalid("options", data.error());
-    auto record = make_record(*data, program, service.executable_path());
+};
+
+struct Notify {
+    NotificationData options;
+    std::optional<ChannelId> events;
+    static constexpr auto members =
+        std::tuple{bridge::argument("options", &Notify::options), bridge::argument("events", &Notify::events)};
+};
+
+struct Clicked {
+    std::string token;
+    static constexpr auto members = std::tuple{bridge::argument("token", &Clicked::token)};
+};
+
+Answer notify(Invocation& call, const Notify& a, const Program& program, platform::Notifications& service,
+              NotificationQueue& queue, Activations& activations) {
+    std::optional<Activations::Owner> owner;
+    if (a.events) owner = Activations::Owner{call.webview, a.events->id};
+    auto record = make_record(a.options, program, service.executable_path());
     if (!record) return Answer::error(record.error());
     record->key = activations.add(std::move(owner));
     // Refused only while the program ends, when there is no one left to notify.
@@ -109,14 +124,12 @@ std::expected<void, std::string> Notification::initialize(shell::IntegrationCont
         [state](const std::string& webview, bool) { state->activations.forget_webview(webview); });
 
     bridge::CommandGroup group("notification");
-    group.async("notify", [program, &service, &queue, state](Invocation& call) {
-        return notify(call, program, service, queue, state->activations);
+    group.async<Notify>("notify", [program, &service, &queue, state](Invocation& call, const Notify& a) {
+        return notify(call, a, program, service, queue, state->activations);
     });
-    group.sync("clicked", [state](Invocation& call) {
-        auto token = call.arg<std::string>("token");
-        if (!token) return token.error();
-        if (token->size() <= max_token &&
-            state->activations.take_click(call.webview, *token, Activations::Clock::now()))
+    group.sync<Clicked>("clicked", [state](Invocation& call, const Clicked& a) {
+        if (a.token.size() <= max_token &&
+            state->activations.take_click(call.webview, a.token, Activations::Clock::now()))
             state->bring_forward_now();
         return Answer::json(nullptr);
     });

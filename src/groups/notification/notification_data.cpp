@@ -168,7 +168,7 @@ std::string cut_text(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::expected<NotificationData, std::string> read_notification_data(const json& value) {
+std::expected<NotificationData, std::string> NotificationData::from_json(const json& value) {
     NotificationData data;
     if (value.is_array()) {
         if (value.size() < member_count)

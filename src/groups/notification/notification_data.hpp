@@ -53,12 +53,12 @@ struct NotificationData {
     bool ongoing = false;
     bool auto_cancel = false;
     bool silent = false;
-};
 
-// Reads an object of the members (unknown ones ignored; null is absent for the optional texts and
-// `schedule`) or an array of all 20 values in member order. Fails with the reader's detail, e.g.
-// "invalid type: null, expected a boolean" or
-// "invalid length 3, expected struct NotificationData with 20 elements".
-std::expected<NotificationData, std::string> read_notification_data(const nlohmann::json& value);
+    // Reads an object of the members (unknown ones ignored; null is absent for the optional texts
+    // and `schedule`) or an array of all 20 values in member order. Fails with the reader's detail,
+    // e.g. "invalid type: null, expected a boolean" or
+    // "invalid length 3, expected struct NotificationData with 20 elements".
+    static std::expected<NotificationData, std::string> from_json(const nlohmann::json& value);
+};
 
 }  // namespace kelvaro::groups::notification

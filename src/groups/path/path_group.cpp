@@ -72,41 +72,63 @@ std::string longer_than_limit(std::string_view what) {
     return std::string(what) + " longer than " + std::to_string(max_path_bytes) + " bytes";
 }
 
-// The text argument `key`, absent when `optional`.
-std::expected<std::optional<std::string>, Answer> text_arg(const Invocation& c, std::string_view key,
-                                                           std::string_view what, bool optional) {
-    std::expected<std::optional<std::string>, Answer> text;
-    if (optional) text = c.optional_arg<std::string>(key);
-    else if (auto required = c.arg<std::string>(key)) text = std::move(*required);
-    else text = std::unexpected(required.error());
-    if (text && *text && (*text)->size() > max_path_bytes)
-        return std::unexpected(c.invalid(key, longer_than_limit(what)));
-    return text;
-}
-
-std::expected<std::string, Answer> path_arg(const Invocation& c) {
-    auto path = text_arg(c, "path", "the path is", false);
-    if (!path) return std::unexpected(path.error());
-    return std::move(**path);
-}
-
-std::expected<std::vector<std::string>, Answer> paths_arg(const Invocation& c) {
-    auto value = c.arg<nlohmann::json>("paths");
-    if (!value) return std::unexpected(value.error());
-    if (!value->is_array()) return std::unexpected(c.invalid("paths", support::type_mismatch(*value, "a sequence")));
-    if (value->size() > max_path_parts)
-        return std::unexpected(c.invalid("paths", "a list holds at most " + std::to_string(max_path_parts) + " paths"));
-    std::vector<std::string> paths;
-    std::size_t bytes = 0;
-    for (const auto& v : *value) {
-        if (!v.is_string()) return std::unexpected(c.invalid("paths", support::type_mismatch(v, "a string")));
-        bytes += v.get_ref<const std::string&>().size();
-        if (bytes > max_path_bytes)
-            return std::unexpected(c.invalid("paths", longer_than_limit("the paths together are")));
-        paths.push_back(v.get<std::string>());
+// A text handed to the path rules; `what` names it in the refusal of a longer one.
+template <const char* what>
+struct PathText {
+    std::string value;
+    static std::expected<PathText, std::string> from_json(const nlohmann::json& v) {
+        if (!v.is_string()) return std::unexpected(support::type_mismatch(v, "a string"));
+        if (v.get_ref<const std::string&>().size() > max_path_bytes) return std::unexpected(longer_than_limit(what));
+        return PathText{v.get<std::string>()};
     }
-    return paths;
-}
+};
+constexpr char the_path_is[] = "the path is";
+constexpr char the_extension_is[] = "the extension is";
+using Path = PathText<the_path_is>;
+using Extension = PathText<the_extension_is>;
+
+// The paths of a list, within the limits together.
+struct PathList {
+    std::vector<std::string> paths;
+    static std::expected<PathList, std::string> from_json(const nlohmann::json& value) {
+        if (!value.is_array()) return std::unexpected(support::type_mismatch(value, "a sequence"));
+        if (value.size() > max_path_parts)
+            return std::unexpected("a list holds at most " + std::to_string(max_path_parts) + " paths");
+        PathList list;
+        std::size_t bytes = 0;
+        for (const auto& v : value) {
+            if (!v.is_string()) return std::unexpected(support::type_mismatch(v, "a string"));
+            bytes += v.get_ref<const std::string&>().size();
+            if (bytes > max_path_bytes) return std::unexpected(longer_than_limit("the paths together are"));
+            list.paths.push_back(v.get<std::string>());
+        }
+        return list;
+    }
+};
+
+struct ResolveDirectory {
+    std::uint64_t directory = 0;
+    std::optional<Path> path;
+    static constexpr auto members = std::tuple{bridge::argument("directory", &ResolveDirectory::directory),
+                                               bridge::argument("path", &ResolveDirectory::path)};
+};
+
+struct Paths {
+    PathList paths;
+    static constexpr auto members = std::tuple{bridge::argument("paths", &Paths::paths)};
+};
+
+struct OnePath {
+    Path path;
+    static constexpr auto members = std::tuple{bridge::argument("path", &OnePath::path)};
+};
+
+struct Basename {
+    Path path;
+    std::optional<Extension> ext;
+    static constexpr auto members =
+        std::tuple{bridge::argument("path", &Basename::path), bridge::argument("ext", &Basename::ext)};
+};
 
 // The path rules of the desktop the program runs on.
 path_rules::Flavour rules_of(App& app) { return path_rules::flavour_for(app.platform().os_name()); }
@@ -138,65 +160,39 @@ std::expected<std::string, std::string> resolve_base_directory(platform::Platfor
 
 bridge::CommandGroup path_commands(App& app) {
     bridge::CommandGroup g("path");
-    g.sync("resolve_directory", [&app](Invocation& c) {
+    g.sync<ResolveDirectory>("resolve_directory", [&app](Invocation&, const ResolveDirectory& a) {
         const auto flavour = rules_of(app);
-        auto directory = c.arg<std::uint64_t>("directory");
-        if (!directory) return directory.error();
-        auto sub = text_arg(c, "path", "the path is", true);
-        if (!sub) return sub.error();
-        auto folder = resolve_base_directory(app.platform(), *directory, app.manifest().identifier);
+        auto folder = resolve_base_directory(app.platform(), a.directory, app.manifest().identifier);
         if (!folder) return Answer::error(folder.error());
-        if (!*sub) return Answer::json(*folder);
-        return Answer::json(path_rules::join(flavour, {*folder, **sub}));
+        if (!a.path) return Answer::json(*folder);
+        return Answer::json(path_rules::join(flavour, {*folder, a.path->value}));
     });
-    g.sync("resolve", [&app](Invocation& c) {
+    g.sync<Paths>("resolve", [&app](Invocation&, const Paths& a) {
         const auto flavour = rules_of(app);
-        auto paths = paths_arg(c);
-        if (!paths) return paths.error();
         std::error_code error;
         const auto cwd = std::filesystem::current_path(error);
         if (error) return Answer::error("the program's working folder is unknown: " + error.message());
         // The folder's name as UTF-8 (`string()` would use the ANSI code page on Windows).
         const auto base = cwd.u8string();
-        return Answer::json(path_rules::resolve(flavour, *paths, std::string(base.begin(), base.end())));
+        return Answer::json(path_rules::resolve(flavour, a.paths.paths, std::string(base.begin(), base.end())));
     });
-    g.sync("join", [&app](Invocation& c) {
-        const auto flavour = rules_of(app);
-        auto paths = paths_arg(c);
-        if (!paths) return paths.error();
-        return Answer::json(path_rules::join(flavour, *paths));
+    g.sync<Paths>("join", [&app](Invocation&, const Paths& a) {
+        return Answer::json(path_rules::join(rules_of(app), a.paths.paths));
     });
-    g.sync("normalize", [&app](Invocation& c) {
-        const auto flavour = rules_of(app);
-        auto path = path_arg(c);
-        if (!path) return path.error();
-        return Answer::json(path_rules::normalize(flavour, *path));
+    g.sync<OnePath>("normalize", [&app](Invocation&, const OnePath& a) {
+        return Answer::json(path_rules::normalize(rules_of(app), a.path.value));
     });
-    g.sync("dirname", [&app](Invocation& c) {
-        const auto flavour = rules_of(app);
-        auto path = path_arg(c);
-        if (!path) return path.error();
-        return text_answer(path_rules::dirname(flavour, *path));
+    g.sync<OnePath>("dirname", [&app](Invocation&, const OnePath& a) {
+        return text_answer(path_rules::dirname(rules_of(app), a.path.value));
     });
-    g.sync("extname", [&app](Invocation& c) {
-        const auto flavour = rules_of(app);
-        auto path = path_arg(c);
-        if (!path) return path.error();
-        return text_answer(path_rules::extname(flavour, *path));
+    g.sync<OnePath>("extname", [&app](Invocation&, const OnePath& a) {
+        return text_answer(path_rules::extname(rules_of(app), a.path.value));
     });
-    g.sync("basename", [&app](Invocation& c) {
-        const auto flavour = rules_of(app);
-        auto path = path_arg(c);
-        if (!path) return path.error();
-        auto ext = text_arg(c, "ext", "the extension is", true);
-        if (!ext) return ext.error();
-        return text_answer(path_rules::basename(flavour, *path, ext->value_or("")));
+    g.sync<Basename>("basename", [&app](Invocation&, const Basename& a) {
+        return text_answer(path_rules::basename(rules_of(app), a.path.value, a.ext ? a.ext->value : ""));
     });
-    g.sync("is_absolute", [&app](Invocation& c) {
-        const auto flavour = rules_of(app);
-        auto path = path_arg(c);
-        if (!path) return path.error();
-        return Answer::json(path_rules::is_absolute(flavour, *path));
+    g.sync<OnePath>("is_absolute", [&app](Invocation&, const OnePath& a) {
+        return Answer::json(path_rules::is_absolute(rules_of(app), a.path.value));
     });
     return g;
 }

@@ -12,11 +12,12 @@ using bridge::Invocation;
 
 namespace {
 
-// The bounds of the web view the invocation names by `label` (absent: the calling one).
-std::expected<platform::Bounds, Answer> target_bounds(App& app, const Invocation& c) {
-    auto label = c.optional_arg<std::string>("label");
-    if (!label) return std::unexpected(label.error());
-    auto* view = app.find_webview(label->value_or(c.webview));
+// A command's `label` member, read as the window group reads its own, names its web view.
+using WebviewLabel = WindowLabel;
+
+// The bounds of the web view named `label` (absent: the calling one).
+std::expected<platform::Bounds, Answer> target_bounds(App& app, const Invocation& c, const WebviewLabel& a) {
+    auto* view = app.find_webview(a.label.value_or(c.webview));
     if (!view) return std::unexpected(Answer::error("webview not found"));
     auto bounds = view->bounds();
     if (!bounds) return std::unexpected(Answer::error(bounds.error()));
@@ -33,13 +34,13 @@ bridge::CommandGroup webview_commands(App& app) {
             if (app.find_webview(label)) list.push_back({{"windowLabel", app.window_of(label)}, {"label", label}});
         return Answer::json(list);
     });
-    g.sync("webview_position", [&app](Invocation& c) {
-        auto bounds = target_bounds(app, c);
+    g.sync<WebviewLabel>("webview_position", [&app](Invocation& c, const WebviewLabel& a) {
+        auto bounds = target_bounds(app, c, a);
         if (!bounds) return bounds.error();
         return Answer::json(to_json(bounds->position));
     });
-    g.sync("webview_size", [&app](Invocation& c) {
-        auto bounds = target_bounds(app, c);
+    g.sync<WebviewLabel>("webview_size", [&app](Invocation& c, const WebviewLabel& a) {
+        auto bounds = target_bounds(app, c, a);
         if (!bounds) return bounds.error();
         return Answer::json(to_json(bounds->size));
     });

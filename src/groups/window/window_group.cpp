@@ -31,13 +31,25 @@ void add_reader(bridge::CommandGroup& g, App& app, std::string name, std::functi
     });
 }
 
-// A command that needs the named window to exist but answers from the desktop.
-void add_desktop(bridge::CommandGroup& g, App& app, std::string name, std::function<Answer(Invocation&)> run) {
-    g.sync<WindowLabel>(std::move(name), [&app, run = std::move(run)](Invocation& c, const WindowLabel& a) {
+// A command that needs the named window to exist but answers from the desktop. `Args` has the
+// window's `label` among its members.
+template <typename Args = WindowLabel>
+void add_desktop(bridge::CommandGroup& g, App& app, std::string name,
+                 std::type_identity_t<std::function<Answer(const Args&)>> run) {
+    g.sync<Args>(std::move(name), [&app, run = std::move(run)](Invocation& c, const Args& a) {
         if (auto w = target_window(app, c, a.label); !w) return w.error();
-        return run(c);
+        return run(a);
     });
 }
+
+struct MonitorFromPoint {
+    std::optional<std::string> label;
+    bridge::Coordinate x;
+    bridge::Coordinate y;
+    static constexpr auto members =
+        std::tuple{bridge::argument("label", &MonitorFromPoint::label), bridge::argument("x", &MonitorFromPoint::x),
+                   bridge::argument("y", &MonitorFromPoint::y)};
+};
 
 }  // namespace
 
@@ -70,21 +82,18 @@ bridge::CommandGroup window_commands(App& app) {
 
     add_reader(g, app, "current_monitor",
                [&app](const WindowInfo& i) { return monitor_json(monitor_of(app.platform().monitors(), i.outer)); });
-    add_desktop(g, app, "primary_monitor",
-                [&app](Invocation&) { return Answer::json(monitor_json(primary_monitor(app.platform().monitors()))); });
-    add_desktop(g, app, "available_monitors", [&app](Invocation&) {
+    add_desktop(g, app, "primary_monitor", [&app](const WindowLabel&) {
+        return Answer::json(monitor_json(primary_monitor(app.platform().monitors())));
+    });
+    add_desktop(g, app, "available_monitors", [&app](const WindowLabel&) {
         json list = json::array();
         for (const auto& m : app.platform().monitors()) list.push_back(monitor_json(m));
         return Answer::json(list);
     });
-    add_desktop(g, app, "monitor_from_point", [&app](Invocation& c) {
-        auto x = c.coordinate_arg("x");
-        if (!x) return x.error();
-        auto y = c.coordinate_arg("y");
-        if (!y) return y.error();
-        return Answer::json(monitor_json(monitor_at(app.platform().monitors(), *x, *y)));
+    add_desktop<MonitorFromPoint>(g, app, "monitor_from_point", [&app](const MonitorFromPoint& a) {
+        return Answer::json(monitor_json(monitor_at(app.platform().monitors(), a.x.value, a.y.value)));
     });
-    add_desktop(g, app, "cursor_position", [&app](Invocation&) {
+    add_desktop(g, app, "cursor_position", [&app](const WindowLabel&) {
         auto p = app.platform().cursor_position();
         if (!p) return Answer::error(p.error());
         return Answer::json(to_json(*p));
