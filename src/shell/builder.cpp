@@ -10,7 +10,8 @@ namespace kelvaro::shell {
 
 std::expected<std::string, std::string> make_invoke_key(platform::Platform& platform) {
     std::array<std::byte, 16> bytes{};
-    if (auto r = platform.fill_random(bytes); !r) return std::unexpected("failed to read random bytes: " + r.error());
+    if (auto r = platform.system().fill_random(bytes); !r)
+        return std::unexpected("failed to read random bytes: " + r.error());
     return support::z85_encode(bytes);
 }
 
@@ -36,16 +37,16 @@ Builder& Builder::arguments(std::vector<std::string> arguments) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppManifest manifest) && {
-    if (auto r = platform_->init_event_loop(); !r)
+    if (auto r = platform_->event_loop().init_event_loop(); !r)
         return std::unexpected("failed to create the event loop: " + r.error());
     auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(integrations_),
                                      std::move(setup_));
     app->set_arguments(std::move(arguments_));
-    app->set_webview_runtime_present(platform_->probe_webview_runtime());
+    app->set_webview_runtime_present(platform_->web_engine().probe_webview_runtime());
     auto table = bridge::resolve_permission_table(app->manifest().permissions);
     if (!table) return std::unexpected("invalid permission data: " + table.error());
     bridge::HostInfo info{app->invoke_key(), app->manifest().page_url, app->manifest().security.freeze_prototype,
-                          std::string(platform_->os_name()), platform_->custom_scheme_form()};
+                          std::string(platform_->system().os_name()), platform_->web_engine().custom_scheme_form()};
     app->set_bridge(std::make_unique<bridge::Bridge>(*app, std::move(info), std::move(*table)));
     register_core_groups(*app, app->bridge());
     if (auto r = create_manifest_tray_icon(*app); !r) return std::unexpected(r.error());

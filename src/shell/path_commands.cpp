@@ -105,7 +105,7 @@ std::expected<std::vector<std::string>, Answer> paths_arg(const Invocation& c) {
 }
 
 // The path rules of the desktop the program runs on.
-path_rules::Flavour rules_of(App& app) { return path_rules::flavour_for(app.platform().os_name()); }
+path_rules::Flavour rules_of(App& app) { return path_rules::flavour_for(app.platform().system().os_name()); }
 
 Answer text_answer(const std::expected<std::string, std::string>& r) {
     return r ? Answer::json(*r) : Answer::error(r.error());
@@ -124,12 +124,12 @@ std::expected<std::string, std::string> resolve_base_directory(platform::Platfor
         return std::unexpected("unknown base directory " + std::to_string(number) + ": the folders are numbered 1 to " +
                                std::to_string(base_directory_count));
     const auto w = where(BaseDirectory(number));
-    auto folder = platform.known_folder(w.folder);
+    auto folder = platform.system().known_folder(w.folder);
     if (!folder) return std::unexpected("unknown path: this desktop has no " + base_directory_name(number) + " folder");
     if (!w.below) return *folder;
     std::vector<std::string> parts{*folder, identifier};
     if (*w.below) parts.emplace_back(w.below);
-    return path_rules::join(path_rules::flavour_for(platform.os_name()), parts);
+    return path_rules::join(path_rules::flavour_for(platform.system().os_name()), parts);
 }
 
 bridge::CommandGroup path_group(App& app) {

@@ -61,13 +61,15 @@ bridge::CommandGroup window_group(App& app) {
     };
     for (auto [name, flag] : flags) add_reader(g, app, name, [flag](const WindowInfo& i) { return json(i.*flag); });
 
-    add_reader(g, app, "current_monitor",
-               [&app](const WindowInfo& i) { return monitor_json(monitor_of(app.platform().monitors(), i.outer)); });
-    add_desktop(g, app, "primary_monitor",
-                [&app](Invocation&) { return Answer::json(monitor_json(primary_monitor(app.platform().monitors()))); });
+    add_reader(g, app, "current_monitor", [&app](const WindowInfo& i) {
+        return monitor_json(monitor_of(app.platform().screens().monitors(), i.outer));
+    });
+    add_desktop(g, app, "primary_monitor", [&app](Invocation&) {
+        return Answer::json(monitor_json(primary_monitor(app.platform().screens().monitors())));
+    });
     add_desktop(g, app, "available_monitors", [&app](Invocation&) {
         json list = json::array();
-        for (const auto& m : app.platform().monitors()) list.push_back(monitor_json(m));
+        for (const auto& m : app.platform().screens().monitors()) list.push_back(monitor_json(m));
         return Answer::json(list);
     });
     add_desktop(g, app, "monitor_from_point", [&app](Invocation& c) {
@@ -75,10 +77,10 @@ bridge::CommandGroup window_group(App& app) {
         if (!x) return x.error();
         auto y = c.coordinate_arg("y");
         if (!y) return y.error();
-        return Answer::json(monitor_json(monitor_at(app.platform().monitors(), *x, *y)));
+        return Answer::json(monitor_json(monitor_at(app.platform().screens().monitors(), *x, *y)));
     });
     add_desktop(g, app, "cursor_position", [&app](Invocation&) {
-        auto p = app.platform().cursor_position();
+        auto p = app.platform().screens().cursor_position();
         if (!p) return Answer::error(p.error());
         return Answer::json(to_json(*p));
     });
