@@ -23,8 +23,8 @@ namespace {
 
 // A desktop with something to report: two monitors, every known folder, a cursor.
 void furnish(platform::testing::FakePlatform& p) {
-    p.screens = {{"DP-1", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0, true},
-                 {"HDMI-1", {{1920, -200}, {2560, 1440}}, {{1920, -200}, {2560, 1440}}, 1.5, false}};
+    p.monitor_list = {{"DP-1", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0, true},
+                      {"HDMI-1", {{1920, -200}, {2560, 1440}}, {{1920, -200}, {2560, 1440}}, 1.5, false}};
     for (int f = 0; f <= int(platform::KnownFolder::ProgramFolder); ++f)
         p.folders[platform::KnownFolder(f)] = "/home/hoc/folder" + std::to_string(f);
     p.cursor = {640, 400};

@@ -37,13 +37,15 @@ e2e_of() {
     src/groups/global_shortcut/*) echo e2e.global_shortcut ;;
     src/tray.* | src/main_window.*) echo e2e.tray e2e.main_window e2e.demo ;;
     src/test_hooks.* | src/run_native.*) echo e2e.webview e2e.main_window ;;
-    src/platform/linux/gtk_tray.* | src/platform/linux/gtk_menu.* | src/platform/linux/gtk_popup_menu.*)
+    src/platform/linux/gtk_tray.* | src/platform/linux/gtk_menu.* | src/platform/linux/gtk_menus.*)
       echo e2e.tray e2e.menu_tray ;;
     src/platform/linux/x11_hotkeys.* | src/platform/linux/x11_keysyms.*) echo e2e.global_shortcut e2e.portal_shortcut ;;
     src/platform/linux/sni_tray.* | src/platform/linux/dbus_menu.*) echo e2e.sni_tray e2e.wayland ;;
     src/platform/linux/portal_hotkeys.*) echo e2e.portal_shortcut e2e.wayland ;;
-    src/platform/linux/session_services.* | src/platform/linux/session_bus.*)
-      echo e2e.tray e2e.sni_tray e2e.global_shortcut e2e.portal_shortcut e2e.wayland ;;
+    src/platform/linux/session_tray.*) echo e2e.tray e2e.sni_tray e2e.wayland ;;
+    src/platform/linux/session_bus.*) echo e2e.tray e2e.sni_tray e2e.global_shortcut e2e.portal_shortcut e2e.wayland ;;
+    src/platform/linux/linux_platform.*)  # the aggregate, and the choice of hot keys
+      echo e2e.main_window e2e.webview e2e.events e2e.core_groups e2e.global_shortcut e2e.portal_shortcut e2e.wayland ;;
     src/platform/linux/dbus_notifications.*) echo e2e.notification ;;
     src/platform/linux/xdg_scheme_registry.*) echo e2e.deep_link ;;
     src/platform/linux/* | src/platform/*.hpp) echo e2e.main_window e2e.webview e2e.events e2e.core_groups ;;

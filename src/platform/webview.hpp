@@ -122,12 +122,4 @@ public:
     virtual std::optional<std::chrono::steady_clock::time_point> last_input() const { return std::nullopt; }
 };
 
-// The texts of the notice shown when the web engine is missing.
-struct MissingRuntimeNotice {
-    std::string title;
-    std::string before_link;  // content up to the link
-    std::string link;         // target and text of the link
-    std::string after_link;   // content after the link
-};
-
 }  // namespace kelvaro::platform

@@ -51,7 +51,7 @@ App::App(platform::Platform& platform, manifest::AppManifest manifest, std::stri
       bridge_(std::make_unique<bridge::Bridge>(
           *this,
           bridge::HostInfo{invoke_key_, manifest_.page_url, manifest_.security.freeze_prototype,
-                           std::string(platform_.os_name()), platform_.custom_scheme_form()},
+                           std::string(platform_.system().os_name()), platform_.web_engine().custom_scheme_form()},
           std::move(permissions))),
       page_menus_(std::make_shared<PageMenus>(*this)),
       setup_(std::move(setup)) {
@@ -99,7 +99,7 @@ Integration* App::integration(std::string_view name) const {
 
 int App::run(std::function<void(RunEvent)> on_event) {
     on_event_ = std::move(on_event);
-    platform_.run([this] { on_ready(); });
+    platform_.event_loop().run([this] { on_ready(); });
     if (on_event_) on_event_(RunEvent::Exit);
     // Exit clean-up: the workers finish first, while everything they may reach still exists; then
     // the windows (and their page channels' web views) and the tray icons.
@@ -124,16 +124,16 @@ void App::on_ready() {
 void App::fail_setup(const std::string& message) {
     std::fprintf(stderr, "Failed to setup app: %s\n", message.c_str());
     exit_status_ = fatal_exit_status;
-    platform_.quit();
+    platform_.event_loop().quit();
 }
 
 void App::request_exit(std::optional<int> code) {
-    if (!platform_.is_running()) std::exit(code.value_or(0));
-    platform_.post([this, code] {
+    if (!platform_.event_loop().is_running()) std::exit(code.value_or(0));
+    platform_.event_loop().post([this, code] {
         if (exit_status_) return;  // an earlier request already went through
         if (on_event_) on_event_(RunEvent::ExitRequested);
         exit_status_ = code.value_or(0);
-        platform_.quit();
+        platform_.event_loop().quit();
     });
 }
 
@@ -154,12 +154,12 @@ std::expected<Window*, std::string> App::create_window(const manifest::WindowEnt
         return std::unexpected("a window with label `" + entry.label + "` already exists");
     if (!webview_runtime_present_) {
         // Nothing of the window is shown without an engine for its page.
-        platform_.show_missing_runtime_notice(webview::missing_runtime_notice());
+        platform_.web_engine().show_missing_runtime_notice(webview::missing_runtime_notice());
         return std::unexpected(std::string(webview::missing_runtime_error));
     }
     auto label = entry.label;
-    auto native = platform_.create_window(window_options(entry),
-                                          [this, label](const platform::WindowEvent& e) { on_window_event(label, e); });
+    auto native = platform_.windows().create_window(
+        window_options(entry), [this, label](const platform::WindowEvent& e) { on_window_event(label, e); });
     if (!native) return std::unexpected("failed to create window `" + label + "`: " + native.error());
     auto w = std::make_unique<Window>(Window{label, std::move(*native), {label}, nullptr});
     auto view = create_webview(*w, entry);
@@ -191,7 +191,7 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webvi
     options->on_event = [this, label](const platform::WebViewEvent& event) {
         for (const auto& handler : webview_event_handlers_) handler(label, event);
     };
-    return platform_.create_webview(*window.native, *options);
+    return platform_.web_engine().create_webview(*window.native, *options);
 }
 
 void App::connect_bridge() {
@@ -257,7 +257,7 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
             bridge_->webview_destroyed(label);
             // The native object is already gone; drop ours after this handler returns.
             if (auto it = windows_.find(label); it != windows_.end()) {
-                platform_.post([w = std::shared_ptr<Window>(std::move(it->second))] {});
+                platform_.event_loop().post([w = std::shared_ptr<Window>(std::move(it->second))] {});
                 windows_.erase(it);
             }
             if (windows_.empty()) request_exit(std::nullopt);

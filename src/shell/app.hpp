@@ -67,7 +67,7 @@ public:
     // What the bridge asks of its host.
     platform::WebView* find_webview(std::string_view label) override;
     std::string window_of(std::string_view webview) override;
-    void post_to_main(std::function<void()> task) override { platform_.post(std::move(task)); }
+    void post_to_main(std::function<void()> task) override { platform_.event_loop().post(std::move(task)); }
 
     // Initialises the integrations in registration order; the first failure stops.
     std::expected<void, std::string> initialize_integrations();

@@ -10,7 +10,8 @@ namespace kelvaro::shell {
 
 std::expected<std::string, std::string> make_invoke_key(platform::Platform& platform) {
     std::array<std::byte, 16> bytes{};
-    if (auto r = platform.fill_random(bytes); !r) return std::unexpected("failed to read random bytes: " + r.error());
+    if (auto r = platform.system().fill_random(bytes); !r)
+        return std::unexpected("failed to read random bytes: " + r.error());
     return support::z85_encode(bytes);
 }
 
@@ -36,14 +37,14 @@ Builder& Builder::arguments(std::vector<std::string> arguments) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppManifest manifest) && {
-    if (auto r = platform_->init_event_loop(); !r)
+    if (auto r = platform_->event_loop().init_event_loop(); !r)
         return std::unexpected("failed to create the event loop: " + r.error());
     auto table = bridge::resolve_permission_table(manifest.permissions);
     if (!table) return std::unexpected("invalid permission data: " + table.error());
     auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(*table),
                                      std::move(integrations_), std::move(setup_));
     app->set_arguments(std::move(arguments_));
-    app->set_webview_runtime_present(platform_->probe_webview_runtime());
+    app->set_webview_runtime_present(platform_->web_engine().probe_webview_runtime());
     install_host_events(*app, app->bridge().events());
     if (auto r = create_manifest_tray_icon(*app); !r) return std::unexpected(r.error());
     if (auto r = app->initialize_integrations(); !r) return std::unexpected(r.error());

@@ -32,7 +32,7 @@ struct Pages {
 void install_offline_pages(App& app) {
     auto pages = std::make_shared<Pages>(app);
     std::weak_ptr<Pages> weak = pages;
-    app.platform().watch_network([weak] {
+    app.platform().event_loop().watch_network([weak] {
         if (auto p = weak.lock()) p->retry_all_now();
     });
     app.add_webview_event_handler([pages](const std::string& label, const platform::WebViewEvent& event) {
@@ -47,7 +47,7 @@ void install_offline_pages(App& app) {
             const unsigned generation = state.generation();
             std::weak_ptr<Pages> weak = pages;
             // Shown once the failed load has ended: a load started within its report would race it.
-            pages->app.platform().post([weak, label, generation] {
+            pages->app.platform().event_loop().post([weak, label, generation] {
                 auto p = weak.lock();
                 if (!p) return;
                 auto it = p->views.find(label);
@@ -55,7 +55,7 @@ void install_offline_pages(App& app) {
                 if (auto* view = p->app.find_webview(label); view && view->is_alive())
                     view->show_builtin_page(webview::offline_page(it->second.address()));
             });
-            pages->app.platform().post_after(delay, [weak, label, generation] {
+            pages->app.platform().event_loop().post_after(delay, [weak, label, generation] {
                 if (auto p = weak.lock()) p->retry(label, generation);
             });
         }

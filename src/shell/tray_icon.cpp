@@ -106,7 +106,7 @@ std::expected<TrayIcon*, std::string> TrayIconBuilder::build(App& app) {
     options_.on_event = [raw = icon.get()](const TrayIconEvent& event) {
         if (raw->on_event_) raw->on_event_(*raw, event);
     };
-    auto native = app.platform().create_tray_icon(options_);
+    auto native = app.platform().tray().create_tray_icon(options_);
     if (!native) return std::unexpected("failed to create the tray icon `" + id + "`: " + native.error());
     icon->native_ = std::move(*native);
 

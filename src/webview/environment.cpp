@@ -82,14 +82,14 @@ std::expected<platform::WebViewOptions, std::string> webview_options(platform::P
     o.url = std::move(*page);
     auto folder = entry.data_directory
                       ? prepare_user_data_folder(entry.data_directory, "")
-                      : prepare_user_data_folder(platform.local_app_data_folder(), manifest.identifier);
+                      : prepare_user_data_folder(platform.system().local_app_data_folder(), manifest.identifier);
     if (!folder) return std::unexpected(folder.error());
     o.data_directory = std::move(*folder);
     auto args = browser_arguments(entry);
     if (!args) return std::unexpected(args.error());
     o.browser_arguments = std::move(args->text);
     o.proxy = std::move(args->proxy);
-    o.language = language_tag(platform.user_ui_language());
+    o.language = language_tag(platform.system().user_ui_language());
     o.autoplay_without_gesture = true;
     o.zoom_hotkeys = entry.zoom_hotkeys_enabled;
     o.devtools = entry.devtools.value_or(false);

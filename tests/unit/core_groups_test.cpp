@@ -43,7 +43,7 @@ protected:
         EXPECT_FALSE(r.ok) << group << "|" << command << " " << args << ": " << r.value;
         return r.value.is_string() ? r.value.get<std::string>() : r.value.dump();
     }
-    platform::testing::FakeWindow& window() { return *platform.windows.at(0); }
+    platform::testing::FakeWindow& window() { return *platform.open_windows.at(0); }
 };
 
 TEST(PathRules, PosixRules) {
@@ -188,8 +188,8 @@ TEST(Monitors, WhichMonitorAPointOrWindowIsOn) {
 }
 
 TEST_F(CoreGroups, WindowCommandsAnswerWhatThePlatformReports) {
-    platform.screens = {{"screen", {{0, 0}, {1600, 1000}}, {{0, 0}, {1600, 968}}, 1, true},
-                        {"side", {{1600, 0}, {800, 600}}, {{1600, 0}, {800, 600}}, 1.5, false}};
+    platform.monitor_list = {{"screen", {{0, 0}, {1600, 1000}}, {{0, 0}, {1600, 968}}, 1, true},
+                             {"side", {{1600, 0}, {800, 600}}, {{1600, 0}, {800, 600}}, 1.5, false}};
     platform.cursor = {1700, 20};
     auto& s = window().state;
     s.inner = {{161, 90}, {1280, 860}};
@@ -199,7 +199,7 @@ TEST_F(CoreGroups, WindowCommandsAnswerWhatThePlatformReports) {
     s.resizable = false;
     s.always_on_top = true;
     window().focused = true;
-    const json monitor = groups::window::monitor_json(platform.screens[0]);
+    const json monitor = groups::window::monitor_json(platform.monitor_list[0]);
     struct Case {
         std::string command;
         json args, answer;
@@ -221,10 +221,12 @@ TEST_F(CoreGroups, WindowCommandsAnswerWhatThePlatformReports) {
              {"is_closable", {{"label", "main"}}, true},
              {"current_monitor", {{"label", "main"}}, monitor},
              {"primary_monitor", {{"label", "main"}}, monitor},
-             {"available_monitors", {{"label", "main"}}, {monitor, groups::window::monitor_json(platform.screens[1])}},
+             {"available_monitors",
+              {{"label", "main"}},
+              {monitor, groups::window::monitor_json(platform.monitor_list[1])}},
              {"monitor_from_point",
               {{"label", "main"}, {"x", 1600}, {"y", 599.5}},
-              groups::window::monitor_json(platform.screens[1])},
+              groups::window::monitor_json(platform.monitor_list[1])},
              {"monitor_from_point", {{"label", "main"}, {"x", -1}, {"y", 0}}, nullptr},
              {"cursor_position", {{"label", "main"}}, {{"x", 1700}, {"y", 20}}},
          }) {

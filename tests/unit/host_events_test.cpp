@@ -36,7 +36,7 @@ struct HostEvents : testing::Test {
     }
     void open_main() { ASSERT_TRUE(app->create_window(app->manifest().windows[0])); }
     Events& events() { return app->bridge().events(); }
-    platform::testing::FakeWindow& window() { return *platform.windows.at(0); }
+    platform::testing::FakeWindow& window() { return *platform.open_windows.at(0); }
     platform::testing::FakeWebView& view() { return *platform.webviews.at(0); }
     bool destroyed() const {
         return std::any_of(platform.log.begin(), platform.log.end(),

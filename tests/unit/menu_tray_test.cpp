@@ -351,10 +351,10 @@ TEST_F(PageMenus, WhatADocumentMadeGoesWithItAndTheWindowStays) {
         ok("tray", "new", json::object());
         auto def = ok("menu", "create_default", json::object());
         ok("menu", "set_as_window_menu", {{"rid", def["rid"]}});
-        ASSERT_FALSE(platform.windows.at(0)->menu_bar.empty());
+        ASSERT_FALSE(platform.open_windows.at(0)->menu_bar.empty());
         app->bridge().document_ended("main");
         EXPECT_EQ(platform.tray_icons.size(), before) << "load " << load;
-        EXPECT_TRUE(platform.windows.at(0)->menu_bar.empty()) << "load " << load;
+        EXPECT_TRUE(platform.open_windows.at(0)->menu_bar.empty()) << "load " << load;
     }
     EXPECT_EQ(app->bridge().resources().size(), 0u);
     ASSERT_TRUE(app->window("main"));
@@ -363,7 +363,7 @@ TEST_F(PageMenus, WhatADocumentMadeGoesWithItAndTheWindowStays) {
 TEST_F(PageMenus, AWindowMenuBarFollowsItsMenuAndPredefinedItemsAct) {
     auto def = ok("menu", "create_default", json::object());
     EXPECT_EQ(ok("menu", "set_as_window_menu", {{"rid", def["rid"]}}), nullptr);
-    auto& bar = platform.windows.at(0)->menu_bar;
+    auto& bar = platform.open_windows.at(0)->menu_bar;
     ASSERT_EQ(bar.size(), 3u);
     EXPECT_EQ(bar[1].children.at(2).kind, platform::MenuItemKind::Separator);
     auto items = ok("menu", "items", {{"rid", def["rid"]}});
@@ -371,10 +371,10 @@ TEST_F(PageMenus, AWindowMenuBarFollowsItsMenuAndPredefinedItemsAct) {
     EXPECT_EQ(bar.at(0).text, "Tệp tin");
 
     view->evaluated.clear();
-    ASSERT_TRUE(platform::testing::choose_in(bar, platform.windows.at(0)->on_menu_bar, entry(bar, "Sao chép")));
+    ASSERT_TRUE(platform::testing::choose_in(bar, platform.open_windows.at(0)->on_menu_bar, entry(bar, "Sao chép")));
     EXPECT_THAT(view->evaluated, ::testing::Contains("document.execCommand('copy')"));
-    ASSERT_TRUE(platform::testing::choose_in(bar, platform.windows.at(0)->on_menu_bar, entry(bar, "Phóng to")));
-    EXPECT_TRUE(platform.windows.at(0)->maximized);
+    ASSERT_TRUE(platform::testing::choose_in(bar, platform.open_windows.at(0)->on_menu_bar, entry(bar, "Phóng to")));
+    EXPECT_TRUE(platform.open_windows.at(0)->maximized);
 
     EXPECT_EQ(ok("menu", "set_as_window_menu", {{"rid", nullptr}}), nullptr);
     EXPECT_TRUE(bar.empty());

@@ -74,7 +74,7 @@ TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings)
     auto app = std::move(*builder).build(std::move(m));
     ASSERT_TRUE(app) << app.error();
     EXPECT_THAT(log, ElementsAre("global-shortcut null", R"(notification {"n":2})", R"(deep-link {"d":3})"));
-    EXPECT_TRUE(platform.windows.empty());
+    EXPECT_TRUE(platform.open_windows.empty());
 }
 
 TEST(RunSequence, IntegrationsPlugInTheirPageScriptsAndCommandsAndReadTheArguments) {
@@ -237,7 +237,7 @@ TEST(RunSequence, UnreadableDeepLinkSettingsStopTheStart) {
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 HasSubstr("failed to initialize plugin `deep-link`: data did not match any variant of untagged enum "
                           "DesktopProtocol"));
-    EXPECT_TRUE(platform.windows.empty());
+    EXPECT_TRUE(platform.open_windows.empty());
 }
 #endif
 

@@ -117,7 +117,7 @@ TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
     auto app = std::move(*builder).build(program_manifest());
     ASSERT_FALSE(app);
     EXPECT_EQ(app.error(), "failed to create the tray icon `main`: no tray host");
-    EXPECT_TRUE(platform.windows.empty());
+    EXPECT_TRUE(platform.open_windows.empty());
 
     auto broken = program_manifest();
     broken.tray.image = {nullptr, 0, 0};

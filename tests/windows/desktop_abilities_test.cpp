@@ -17,14 +17,16 @@
 
 #include "groups/deep_link/registration.hpp"
 #include "lib.hpp"
-#include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/toast_events.hpp"
+#include "platform/windows/win32_scheme_registry.hpp"
 #include "platform/windows/windows_platform.hpp"
+#include "platform/windows/winrt_notifications.hpp"
 #include "platform/windows/winrt_toast_abi.hpp"
 
 using namespace kelvaro;
 using namespace kelvaro::platform;
+using windows_backend::Win32EventLoop;
 using windows_backend::WindowsPlatform;
 using namespace std::chrono_literals;
 
@@ -101,29 +103,10 @@ public:
     std::vector<std::string> evaluated;  // guarded by mutex
 };
 
-// The Windows backend, with the stand-in page in place of the web view.
-class ProgramPlatform final : public Platform {
+// The web engine of the test: every web view is the stand-in page.
+class StandInEngine final : public WebEngine {
 public:
-    std::expected<void, std::string> init_event_loop() override { return real.init_event_loop(); }
-    void run(Task on_ready) override { real.run(std::move(on_ready)); }
-    void quit() override { real.quit(); }
-    void post(Task task) override { real.post(std::move(task)); }
-    void post_after(std::chrono::milliseconds delay, Task task) override { real.post_after(delay, std::move(task)); }
-    void watch_network(Task on_available) override { real.watch_network(std::move(on_available)); }
-    bool is_running() const override { return real.is_running(); }
-    std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
-                                                                      WindowEventHandler on_event) override {
-        return real.create_window(options, std::move(on_event));
-    }
-    std::expected<std::unique_ptr<TrayIcon>, std::string> create_tray_icon(const TrayIconOptions& options) override {
-        return real.create_tray_icon(options);
-    }
-    std::expected<void, std::string> popup_menu(Window& window, std::vector<MenuItemOptions> menu,
-                                                const MenuPopup& where, MenuChoiceHandler on_choice) override {
-        return real.popup_menu(window, std::move(menu), where, std::move(on_choice));
-    }
-    std::string_view os_name() const override { return real.os_name(); }
-    CustomSchemeForm custom_scheme_form() const override { return real.custom_scheme_form(); }
+    CustomSchemeForm custom_scheme_form() const override { return CustomSchemeForm::HttpHost; }
     bool probe_webview_runtime() override { return true; }
     void show_missing_runtime_notice(const MissingRuntimeNotice&) override {}
     std::expected<std::unique_ptr<WebView>, std::string> create_webview(Window&,
@@ -132,18 +115,26 @@ public:
         page.set_value(view.get());
         return view;
     }
-    std::optional<std::string> local_app_data_folder() override { return real.local_app_data_folder(); }
-    std::string user_ui_language() override { return real.user_ui_language(); }
-    std::expected<void, std::string> fill_random(std::span<std::byte> out) override { return real.fill_random(out); }
-    std::vector<Monitor> monitors() override { return real.monitors(); }
-    std::expected<Point, std::string> cursor_position() override { return real.cursor_position(); }
-    std::optional<std::string> known_folder(KnownFolder folder) override { return real.known_folder(folder); }
+
+    std::promise<PageStandIn*> page;
+};
+
+// The Windows backend, with the stand-in page in place of the web view.
+class ProgramPlatform final : public Platform {
+public:
+    Win32EventLoop& event_loop() override { return real.event_loop(); }
+    Windows& windows() override { return real.windows(); }
+    Menus& menus() override { return real.menus(); }
+    Tray& tray() override { return real.tray(); }
+    WebEngine& web_engine() override { return engine; }
+    Screens& screens() override { return real.screens(); }
+    System& system() override { return real.system(); }
     SchemeRegistry& scheme_registry() override { return real.scheme_registry(); }
     Notifications& notifications() override { return real.notifications(); }
     HotKeys& hotkeys() override { return real.hotkeys(); }
 
     WindowsPlatform real;
-    std::promise<PageStandIn*> page;
+    StandInEngine engine;
 };
 
 struct Outcome {
@@ -175,7 +166,7 @@ public:
                             payload.dump()};
         auto answer = std::make_shared<std::promise<HttpResponse>>();
         auto future = answer->get_future();
-        platform_.post([this, request = std::move(request), answer]() mutable {
+        platform_.event_loop().post([this, request = std::move(request), answer]() mutable {
             for (auto& [name, handler] : view_.options.schemes)
                 if (name == "ipc")
                     handler(std::move(request), [answer](HttpResponse r) { answer->set_value(std::move(r)); });
@@ -253,7 +244,7 @@ void set_string(HKEY root, const wchar_t* path, const std::wstring& text) {
 void with_program(const std::function<void(Page&)>& drive) {
     _putenv_s("KELVARO_TEST_INSTRUMENTS", "1");
     ProgramPlatform platform;
-    auto page_ready = platform.page.get_future();
+    auto page_ready = platform.engine.page.get_future();
     std::thread driver([&] {
         if (page_ready.wait_for(60s) == std::future_status::ready) {
             Page page(platform, *page_ready.get());
@@ -261,7 +252,7 @@ void with_program(const std::function<void(Page&)>& drive) {
         } else {
             ADD_FAILURE() << "the program made no page";
         }
-        platform.post([&] { platform.quit(); });
+        platform.event_loop().post([&] { platform.event_loop().quit(); });
     });
     const int status = run_with(platform, {"kelvaro.exe"});
     driver.join();

@@ -19,7 +19,7 @@ namespace {
 
 class Backend : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(platform.init_event_loop()); }
+    void SetUp() override { ASSERT_TRUE(platform.event_loop().init_event_loop()); }
     WindowsPlatform platform;
 };
 
@@ -30,18 +30,18 @@ TEST_F(Backend, PostedTasksAreNeverDroppedAndKeepTheirOrder) {
     std::vector<int> order;
     order.reserve(count);
     std::thread poster;
-    platform.run([&] {
+    platform.event_loop().run([&] {
         poster = std::thread([&] {
-            for (int i = 0; i < count; ++i) platform.post([&, i] { order.push_back(i); });
-            platform.post([&] { platform.quit(); });
+            for (int i = 0; i < count; ++i) platform.event_loop().post([&, i] { order.push_back(i); });
+            platform.event_loop().post([&] { platform.event_loop().quit(); });
         });
     });
     poster.join();
     ASSERT_EQ(order.size(), std::size_t(count));
     for (int i = 0; i < count; ++i) ASSERT_EQ(order[i], i);
-    EXPECT_FALSE(platform.is_running());
+    EXPECT_FALSE(platform.event_loop().is_running());
     bool ran = false;
-    platform.post([&] { ran = true; });  // after the loop ended: dropped
+    platform.event_loop().post([&] { ran = true; });  // after the loop ended: dropped
     EXPECT_FALSE(ran);
 }
 
@@ -55,49 +55,49 @@ TEST_F(Backend, TasksWaitWhileACreationStepIsAwaited) {
     static bool fired;
     std::vector<std::string> seen;
     current = &platform, order = &seen, fired = false;
-    platform.run([&] {
+    platform.event_loop().run([&] {
         SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
-            current->post([] { order->push_back("first"); });
-            current->post([] { order->push_back("second"); });
+            current->event_loop().post([] { order->push_back("first"); });
+            current->event_loop().post([] { order->push_back("second"); });
             const UINT_PTR step = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { fired = true; });
-            EXPECT_TRUE(current->pump_until([] { return fired; }));
+            EXPECT_TRUE(current->event_loop().pump_until([] { return fired; }));
             KillTimer(nullptr, step);
             order->push_back("awaited");
-            current->post([] { current->quit(); });
+            current->event_loop().post([] { current->event_loop().quit(); });
         });
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"awaited", "first", "second"}));
 
     // A quit request that arrives during the wait: the wait gives up and the outer loop ends.
     WindowsPlatform second;
-    ASSERT_TRUE(second.init_event_loop());
+    ASSERT_TRUE(second.event_loop().init_event_loop());
     bool gave_up = false;
-    second.run([&] {
-        second.quit();
-        gave_up = !second.pump_until([] { return false; });
+    second.event_loop().run([&] {
+        second.event_loop().quit();
+        gave_up = !second.event_loop().pump_until([] { return false; });
     });
     EXPECT_TRUE(gave_up);
-    EXPECT_FALSE(second.is_running());
+    EXPECT_FALSE(second.event_loop().is_running());
 }
 
 TEST_F(Backend, SystemFacts) {
     std::vector<std::byte> a(64), b(64);
-    ASSERT_TRUE(platform.fill_random(a));
-    ASSERT_TRUE(platform.fill_random(b));
+    ASSERT_TRUE(platform.system().fill_random(a));
+    ASSERT_TRUE(platform.system().fill_random(b));
     EXPECT_NE(a, b);
-    EXPECT_TRUE(platform.fill_random({}));
+    EXPECT_TRUE(platform.system().fill_random({}));
 
-    auto folder = platform.local_app_data_folder();
+    auto folder = platform.system().local_app_data_folder();
     ASSERT_TRUE(folder);
     EXPECT_NE(folder->find(":\\"), std::string::npos) << *folder;
-    EXPECT_FALSE(platform.user_ui_language().empty());  // "en-US" and the like
+    EXPECT_FALSE(platform.system().user_ui_language().empty());  // "en-US" and the like
 
     auto path = windows_backend::program_path();
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->ends_with("windows_backend_tests.exe")) << *path;
     EXPECT_GE(windows_backend::windows_version().major, 10u);  // the prefix reports Windows 10
-    EXPECT_EQ(platform.os_name(), "windows");
+    EXPECT_EQ(platform.system().os_name(), "windows");
     EXPECT_TRUE(platform.scheme_registry().open_key(RegistryRoot::CurrentUser, "Software"));
     EXPECT_EQ(platform.notifications().os_major_version(), windows_backend::windows_version().major);
 }
@@ -127,7 +127,7 @@ WindowOptions main_window_options() {
 
 TEST_F(Backend, WindowSizedAndCentredInLogicalUnits) {
     Recorder events;
-    auto made = platform.create_window(main_window_options(), events.handler());
+    auto made = platform.windows().create_window(main_window_options(), events.handler());
     ASSERT_TRUE(made) << made.error();
     auto& window = static_cast<Win32Window&>(**made);
     HWND hwnd = window.hwnd();
@@ -157,7 +157,7 @@ TEST_F(Backend, WindowSizedAndCentredInLogicalUnits) {
 
 TEST_F(Backend, ShowAndFocusLeaveAMinimisedWindowMinimised) {
     Recorder events;
-    auto made = platform.create_window(main_window_options(), events.handler());
+    auto made = platform.windows().create_window(main_window_options(), events.handler());
     ASSERT_TRUE(made);
     auto& window = **made;
     HWND hwnd = static_cast<Win32Window&>(window).hwnd();
@@ -173,7 +173,7 @@ TEST_F(Backend, ShowAndFocusLeaveAMinimisedWindowMinimised) {
 // Closing asks first; the window goes only when the program destroys it, and then says so once.
 TEST_F(Backend, CloseAsksAndDestroyReports) {
     Recorder events;
-    auto made = platform.create_window(main_window_options(), events.handler());
+    auto made = platform.windows().create_window(main_window_options(), events.handler());
     ASSERT_TRUE(made);
     auto& window = **made;
     HWND hwnd = static_cast<Win32Window&>(window).hwnd();
@@ -198,27 +198,27 @@ TEST_F(Backend, WindowEventsWaitWhileACreationStepIsAwaited) {
     std::vector<std::string> seen;
     auto options = main_window_options();
     options.visible = false;
-    auto kept = platform.create_window(options, [&](const WindowEvent& e) {
+    auto kept = platform.windows().create_window(options, [&](const WindowEvent& e) {
         if (e.kind == WindowEventKind::CloseRequested) seen.push_back("kept: close");
     });
-    auto gone = platform.create_window(options, [&](const WindowEvent& e) {
+    auto gone = platform.windows().create_window(options, [&](const WindowEvent& e) {
         if (e.kind == WindowEventKind::CloseRequested) seen.push_back("gone: close");
     });
     ASSERT_TRUE(kept && gone);
     current = &platform, order = &seen, fired = false, dropped = &*gone;
     kept_hwnd = static_cast<Win32Window&>(**kept).hwnd(), dropped_hwnd = static_cast<Win32Window&>(**gone).hwnd();
-    platform.run([&] {
+    platform.event_loop().run([&] {
         SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
-            current->post([] { order->push_back("task"); });
-            current->post([] { dropped->reset(); });
+            current->event_loop().post([] { order->push_back("task"); });
+            current->event_loop().post([] { dropped->reset(); });
             PostMessageW(kept_hwnd, WM_CLOSE, 0, 0);
             PostMessageW(dropped_hwnd, WM_CLOSE, 0, 0);
             const UINT_PTR step = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { fired = true; });
-            EXPECT_TRUE(current->pump_until([] { return fired; }));
+            EXPECT_TRUE(current->event_loop().pump_until([] { return fired; }));
             KillTimer(nullptr, step);
             order->push_back("awaited");
-            current->post([] { current->quit(); });
+            current->event_loop().post([] { current->event_loop().quit(); });
         });
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"awaited", "task", "kept: close"}));
@@ -229,7 +229,7 @@ TEST_F(Backend, WindowEventsWaitWhileACreationStepIsAwaited) {
 TEST_F(Backend, WindowInfo) {
     auto options = main_window_options();
     options.focus = true;
-    auto made = platform.create_window(options, {});
+    auto made = platform.windows().create_window(options, {});
     ASSERT_TRUE(made) << made.error();
     auto& window = static_cast<Win32Window&>(**made);
     HWND hwnd = window.hwnd();
@@ -270,7 +270,7 @@ TEST_F(Backend, WindowInfoFlagsFromTheOptions) {
     options.visible = false;
     options.resizable = options.maximizable = options.closable = false;
     options.always_on_top = true;
-    auto made = platform.create_window(options, {});
+    auto made = platform.windows().create_window(options, {});
     ASSERT_TRUE(made) << made.error();
     auto info = (*made)->info();
     ASSERT_TRUE(info) << info.error();
@@ -284,7 +284,7 @@ TEST_F(Backend, WindowInfoFlagsFromTheOptions) {
 
     options = main_window_options();
     options.decorations = false;
-    auto frameless = platform.create_window(options, {});
+    auto frameless = platform.windows().create_window(options, {});
     ASSERT_TRUE(frameless);
     info = (*frameless)->info();
     EXPECT_FALSE(info->decorated);
@@ -301,7 +301,7 @@ TEST_F(Backend, WindowThemeFromThePersonalisationSetting) {
         ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &light, sizeof light),
                   ERROR_SUCCESS);
     };
-    auto made = platform.create_window(main_window_options(), {});
+    auto made = platform.windows().create_window(main_window_options(), {});
     ASSERT_TRUE(made);
     auto& window = **made;
 
@@ -315,7 +315,7 @@ TEST_F(Backend, WindowThemeFromThePersonalisationSetting) {
 }
 
 TEST_F(Backend, MonitorsAndThePointer) {
-    const auto monitors = platform.monitors();
+    const auto monitors = platform.screens().monitors();
     ASSERT_FALSE(monitors.empty());
     EXPECT_EQ(std::count_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }), 1);
     for (const auto& m : monitors) {
@@ -332,13 +332,13 @@ TEST_F(Backend, MonitorsAndThePointer) {
     EXPECT_EQ(primary.bounds.size, (Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
 
     ASSERT_TRUE(SetCursorPos(123, 234));
-    auto cursor = platform.cursor_position();
+    auto cursor = platform.screens().cursor_position();
     ASSERT_TRUE(cursor) << cursor.error();
     EXPECT_EQ(*cursor, (Point{123, 234}));
 }
 
 TEST_F(Backend, KnownFolders) {
-    const auto folder = [&](KnownFolder f) { return platform.known_folder(f).value_or("!"); };
+    const auto folder = [&](KnownFolder f) { return platform.system().known_folder(f).value_or("!"); };
     // Every folder the system has is a full path, without a trailing separator.
     for (const auto f : {KnownFolder::Audio, KnownFolder::Cache, KnownFolder::Config, KnownFolder::Data,
                          KnownFolder::LocalData, KnownFolder::Document, KnownFolder::Download, KnownFolder::Picture,
@@ -348,15 +348,15 @@ TEST_F(Backend, KnownFolders) {
         EXPECT_EQ(path.substr(1, 2), ":\\") << int(f) << ": " << path;
         EXPECT_FALSE(path.size() > 3 && path.ends_with("\\")) << int(f) << ": " << path;
     }
-    EXPECT_EQ(folder(KnownFolder::Cache), *platform.local_app_data_folder());
+    EXPECT_EQ(folder(KnownFolder::Cache), *platform.system().local_app_data_folder());
     EXPECT_EQ(folder(KnownFolder::LocalData), folder(KnownFolder::Cache));
     EXPECT_EQ(folder(KnownFolder::Config), folder(KnownFolder::Data));
     EXPECT_NE(folder(KnownFolder::Data), folder(KnownFolder::LocalData));  // roaming, not local
     EXPECT_TRUE(folder(KnownFolder::Data).starts_with(folder(KnownFolder::Home))) << folder(KnownFolder::Data);
     const auto program = *windows_backend::program_path();
     EXPECT_EQ(folder(KnownFolder::ProgramFolder) + "\\windows_backend_tests.exe", program);
-    EXPECT_EQ(platform.known_folder(KnownFolder::Executable), std::nullopt);
-    EXPECT_EQ(platform.known_folder(KnownFolder::Runtime), std::nullopt);
+    EXPECT_EQ(platform.system().known_folder(KnownFolder::Executable), std::nullopt);
+    EXPECT_EQ(platform.system().known_folder(KnownFolder::Runtime), std::nullopt);
 }
 
 }  // namespace

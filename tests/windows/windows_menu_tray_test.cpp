@@ -9,13 +9,13 @@
 #include <functional>
 
 #include "platform/windows/win32_menu.hpp"
-#include "platform/windows/win32_tray.hpp"
+#include "platform/windows/win32_tray_icon.hpp"
 #include "platform/windows/win32_window.hpp"
 #include "platform/windows/windows_platform.hpp"
 
 using namespace kelvaro::platform;
 using windows_backend::Win32Menu;
-using windows_backend::Win32Tray;
+using windows_backend::Win32TrayIcon;
 using windows_backend::Win32Window;
 using windows_backend::WindowsPlatform;
 
@@ -119,7 +119,7 @@ TEST(Menus, BuiltFromTheEntriesAndChosenById) {
 
 class MenuTray : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(platform.init_event_loop()); }
+    void SetUp() override { ASSERT_TRUE(platform.event_loop().init_event_loop()); }
     WindowsPlatform platform;
 };
 
@@ -137,7 +137,7 @@ SIZE client_size(HWND hwnd) {
 }
 
 TEST_F(MenuTray, WindowMenuBarKeepsTheClientSizeAndReportsChoices) {
-    auto made = platform.create_window(window_options(), {});
+    auto made = platform.windows().create_window(window_options(), {});
     ASSERT_TRUE(made);
     auto& window = static_cast<Win32Window&>(**made);
     HWND hwnd = window.hwnd();
@@ -206,28 +206,29 @@ void press(HWND menu_window, std::initializer_list<WPARAM> keys) {
 }
 
 TEST_F(MenuTray, PopupMenuAtAPositionReportsTheChoiceAfterItClosed) {
-    auto made = platform.create_window(window_options(), {});
+    auto made = platform.windows().create_window(window_options(), {});
     ASSERT_TRUE(made);
     auto& window = static_cast<Win32Window&>(**made);
-    EXPECT_EQ(platform.popup_menu(window, {}, {}, {}).error(), "the menu has no items");
+    EXPECT_EQ(platform.menus().popup_menu(window, {}, {}, {}).error(), "the menu has no items");
 
     std::vector<std::string> chosen;
     bool opened = false, returned_first = false;
     RECT menu_rect{};
-    platform.run([&] {
+    platform.event_loop().run([&] {
         auto result =
-            platform.popup_menu(window, sample_menu(), MenuPopup{Position{40, 30}}, [&](const std::string& id) {
+            platform.menus().popup_menu(window, sample_menu(), MenuPopup{Position{40, 30}}, [&](const std::string& id) {
                 chosen.push_back(id);
                 EXPECT_EQ(FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)), false);
-                platform.quit();
+                platform.event_loop().quit();
             });
         ASSERT_TRUE(result) << result.error();
         returned_first = true;
         // One pop-up at a time, from the call on (the menu opens as a task) until it has closed.
-        EXPECT_EQ(platform.popup_menu(window, sample_menu(), {}, {}).error(), "another pop-up menu is open");
+        EXPECT_EQ(platform.menus().popup_menu(window, sample_menu(), {}, {}).error(), "another pop-up menu is open");
         when_menu_open([&](HWND menu) {
-            if (!menu) return platform.quit();
-            EXPECT_EQ(platform.popup_menu(window, sample_menu(), {}, {}).error(), "another pop-up menu is open");
+            if (!menu) return platform.event_loop().quit();
+            EXPECT_EQ(platform.menus().popup_menu(window, sample_menu(), {}, {}).error(),
+                      "another pop-up menu is open");
             opened = true;
             GetWindowRect(menu, &menu_rect);
             press(menu, {VK_DOWN, VK_DOWN, VK_RETURN});  // the second entry: "sound"
@@ -243,19 +244,19 @@ TEST_F(MenuTray, PopupMenuAtAPositionReportsTheChoiceAfterItClosed) {
 }
 
 TEST_F(MenuTray, QuitEndsAnOpenMenu) {
-    auto made = platform.create_window(window_options(), {});
+    auto made = platform.windows().create_window(window_options(), {});
     ASSERT_TRUE(made);
     bool opened = false, chose = false;
-    platform.run([&] {
-        ASSERT_TRUE(platform.popup_menu(**made, sample_menu(), {}, [&](const std::string&) { chose = true; }));
+    platform.event_loop().run([&] {
+        ASSERT_TRUE(platform.menus().popup_menu(**made, sample_menu(), {}, [&](const std::string&) { chose = true; }));
         when_menu_open([&](HWND menu) {
             opened = menu != nullptr;
-            platform.quit();
+            platform.event_loop().quit();
         });
     });
     EXPECT_TRUE(opened);
     EXPECT_FALSE(chose);
-    EXPECT_FALSE(platform.is_running());
+    EXPECT_FALSE(platform.event_loop().is_running());
 }
 
 // Whether the notification area has the icon (only a shown icon can be changed).
@@ -286,9 +287,9 @@ TEST_F(MenuTray, TrayIconShownChangedAndHidden) {
     options.image = image(10);
     options.tooltip = "Kelvaro";
     options.menu = sample_menu();
-    auto made = platform.create_tray_icon(options);
+    auto made = platform.tray().create_tray_icon(options);
     ASSERT_TRUE(made) << made.error();
-    auto& tray = static_cast<Win32Tray&>(**made);
+    auto& tray = static_cast<Win32TrayIcon&>(**made);
     HWND hwnd = tray.hwnd();
     EXPECT_EQ(tray.id(), "main");
     EXPECT_TRUE(shown(hwnd));
@@ -346,7 +347,7 @@ TEST_F(MenuTray, TrayIconShownChangedAndHidden) {
 
     made->reset();
     EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_FALSE(platform.create_tray_icon(TrayIconOptions{}));  // no image
+    EXPECT_FALSE(platform.tray().create_tray_icon(TrayIconOptions{}));  // no image
 }
 
 TEST_F(MenuTray, TrayMessagesBecomeEventsAndTheMenuOpensOnARightPress) {
@@ -358,9 +359,9 @@ TEST_F(MenuTray, TrayMessagesBecomeEventsAndTheMenuOpensOnARightPress) {
     std::vector<std::string> chosen;
     options.on_event = [&](const TrayIconEvent& e) { events.push_back(e); };
     options.on_menu_item = [&](const std::string& id) { chosen.push_back(id); };
-    auto made = platform.create_tray_icon(options);
+    auto made = platform.tray().create_tray_icon(options);
     ASSERT_TRUE(made) << made.error();
-    auto& tray = static_cast<Win32Tray&>(**made);
+    auto& tray = static_cast<Win32TrayIcon&>(**made);
     HWND hwnd = tray.hwnd();
 
     tray_message(hwnd, WM_LBUTTONDOWN, 5, 995);
@@ -403,10 +404,10 @@ TEST_F(MenuTray, TrayMessagesBecomeEventsAndTheMenuOpensOnARightPress) {
 
     // A handler that releases the icon: nothing runs after it, no menu opens.
     options.on_event = [&](const TrayIconEvent&) { made->reset(); };
-    auto again = platform.create_tray_icon(options);
+    auto again = platform.tray().create_tray_icon(options);
     ASSERT_TRUE(again);
     made = std::move(again);
-    HWND second = static_cast<Win32Tray&>(**made).hwnd();
+    HWND second = static_cast<Win32TrayIcon&>(**made).hwnd();
     tray_message(second, WM_RBUTTONDOWN, 5, 995);
     EXPECT_FALSE(IsWindow(second));
 }

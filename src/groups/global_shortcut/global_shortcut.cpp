@@ -54,7 +54,7 @@ struct State {
         };
         auto reply = std::make_shared<Reply>();
         auto outcome = reply->promise.get_future();
-        platform->post([reply, &work] {
+        platform->event_loop().post([reply, &work] {
             reply->promise.set_value(work());
             reply->answered = true;
         });
@@ -98,7 +98,7 @@ struct State {
             // the press comes back after the work queued before it.
             std::unique_lock lock(self->mutex, std::try_to_lock);
             if (!lock) {
-                self->platform->post([self, press] { on_press(self, press); });
+                self->platform->event_loop().post([self, press] { on_press(self, press); });
                 return;
             }
             self->report_locked(press.id, "Pressed");

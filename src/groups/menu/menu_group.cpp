@@ -427,8 +427,8 @@ bridge::CommandGroup menu_commands(App& app, std::shared_ptr<PageMenus> menus) {
         auto at = popup_position(c);
         if (!at) return at.error();
         where.position = *at;
-        auto shown = app.platform().popup_menu(*(*w)->native, platform_entries(**menu), where,
-                                               menus->chooser(*menu, (*w)->label));
+        auto shown = app.platform().menus().popup_menu(*(*w)->native, platform_entries(**menu), where,
+                                                       menus->chooser(*menu, (*w)->label));
         if (!shown) return Answer::error(shown.error());
         menus->popup_input = input;
         menus->keep_popup(*menu, c.webview);

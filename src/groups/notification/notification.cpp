@@ -104,7 +104,7 @@ Notification::~Notification() {
 std::expected<void, std::string> Notification::initialize(shell::IntegrationContext& context) {
     const auto& manifest = context.manifest();
     const Program program{manifest.product_name, manifest.identifier,
-                          context.platform().os_name() == "windows" ? '\\' : '/'};
+                          context.platform().system().os_name() == "windows" ? '\\' : '/'};
     platform::Notifications& service = context.platform().notifications();
     queue_ = std::make_unique<NotificationQueue>(service, NotificationQueue::Limits{});
     NotificationQueue& queue = *queue_;
@@ -116,7 +116,7 @@ std::expected<void, std::string> Notification::initialize(shell::IntegrationCont
     platform::Platform& platform = context.platform();
     service_ = &service;
     service.set_event_handler([&platform, weak = std::weak_ptr(state)](const platform::NotificationEvent& event) {
-        platform.post([weak, event] {
+        platform.event_loop().post([weak, event] {
             if (auto s = weak.lock(); s && s->alive) s->on_event(event);
         });
     });

@@ -131,7 +131,7 @@ struct Basename {
 };
 
 // The path rules of the desktop the program runs on.
-path_rules::Flavour rules_of(App& app) { return path_rules::flavour_for(app.platform().os_name()); }
+path_rules::Flavour rules_of(App& app) { return path_rules::flavour_for(app.platform().system().os_name()); }
 
 Answer text_answer(const std::expected<std::string, std::string>& r) {
     return r ? Answer::json(*r) : Answer::error(r.error());
@@ -150,12 +150,12 @@ std::expected<std::string, std::string> resolve_base_directory(platform::Platfor
         return std::unexpected("unknown base directory " + std::to_string(number) + ": the folders are numbered 1 to " +
                                std::to_string(base_directory_count));
     const auto w = where(BaseDirectory(number));
-    auto folder = platform.known_folder(w.folder);
+    auto folder = platform.system().known_folder(w.folder);
     if (!folder) return std::unexpected("unknown path: this desktop has no " + base_directory_name(number) + " folder");
     if (!w.below) return *folder;
     std::vector<std::string> parts{*folder, identifier};
     if (*w.below) parts.emplace_back(w.below);
-    return path_rules::join(path_rules::flavour_for(platform.os_name()), parts);
+    return path_rules::join(path_rules::flavour_for(platform.system().os_name()), parts);
 }
 
 bridge::CommandGroup path_commands(App& app) {
@@ -202,7 +202,7 @@ std::unique_ptr<shell::Integration> path_group() {
         context.add_command_group(path_commands(context.app()));
         // The separators, as the page's path functions read them.
         context.add_page_script(
-            context.platform().os_name() == "windows"
+            context.platform().system().os_name() == "windows"
                 ? R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '\\', delimiter: ';'}});)"
                 : R"(Object.defineProperty(window.__SASH_BRIDGE__.plugins, 'path', {value: {sep: '/', delimiter: ':'}});)");
         return {};

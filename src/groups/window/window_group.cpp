@@ -80,21 +80,22 @@ bridge::CommandGroup window_commands(App& app) {
     };
     for (auto [name, flag] : flags) add_reader(g, app, name, [flag](const WindowInfo& i) { return json(i.*flag); });
 
-    add_reader(g, app, "current_monitor",
-               [&app](const WindowInfo& i) { return monitor_json(monitor_of(app.platform().monitors(), i.outer)); });
+    add_reader(g, app, "current_monitor", [&app](const WindowInfo& i) {
+        return monitor_json(monitor_of(app.platform().screens().monitors(), i.outer));
+    });
     add_desktop(g, app, "primary_monitor", [&app](const WindowLabel&) {
-        return Answer::json(monitor_json(primary_monitor(app.platform().monitors())));
+        return Answer::json(monitor_json(primary_monitor(app.platform().screens().monitors())));
     });
     add_desktop(g, app, "available_monitors", [&app](const WindowLabel&) {
         json list = json::array();
-        for (const auto& m : app.platform().monitors()) list.push_back(monitor_json(m));
+        for (const auto& m : app.platform().screens().monitors()) list.push_back(monitor_json(m));
         return Answer::json(list);
     });
     add_desktop<MonitorFromPoint>(g, app, "monitor_from_point", [&app](const MonitorFromPoint& a) {
-        return Answer::json(monitor_json(monitor_at(app.platform().monitors(), a.x.value, a.y.value)));
+        return Answer::json(monitor_json(monitor_at(app.platform().screens().monitors(), a.x.value, a.y.value)));
     });
     add_desktop(g, app, "cursor_position", [&app](const WindowLabel&) {
-        auto p = app.platform().cursor_position();
+        auto p = app.platform().screens().cursor_position();
         if (!p) return Answer::error(p.error());
         return Answer::json(to_json(*p));
     });

@@ -7,12 +7,12 @@ namespace kelvaro::platform::testing {
 
 FakeWindow::FakeWindow(FakePlatform& p, WindowOptions o, WindowEventHandler h)
     : platform(p), options(std::move(o)), on_event(std::move(h)), visible(options.visible) {
-    platform.windows.push_back(this);
+    platform.open_windows.push_back(this);
 }
 
 FakeWindow::~FakeWindow() {
     expect_main_thread();
-    std::erase(platform.windows, this);
+    std::erase(platform.open_windows, this);
 }
 
 std::expected<void, std::string> FakeWindow::show() {
@@ -168,8 +168,9 @@ std::optional<std::string> FakePlatform::known_folder(KnownFolder folder) {
 }
 
 FakeWindow* FakePlatform::window_titled(const std::string& title) const {
-    auto it = std::find_if(windows.begin(), windows.end(), [&](auto* w) { return w->options.title == title; });
-    return it == windows.end() ? nullptr : *it;
+    auto it =
+        std::find_if(open_windows.begin(), open_windows.end(), [&](auto* w) { return w->options.title == title; });
+    return it == open_windows.end() ? nullptr : *it;
 }
 
 }  // namespace kelvaro::platform::testing

@@ -87,8 +87,24 @@ public:
     std::optional<std::chrono::steady_clock::time_point> input;  // the person's last click or key
 };
 
-class FakePlatform final : public Platform {
+// One object implements every interface, so that tests set up and read back all of it in one place.
+class FakePlatform final : public Platform,
+                           public EventLoop,
+                           public Windows,
+                           public Menus,
+                           public Tray,
+                           public WebEngine,
+                           public Screens,
+                           public System {
 public:
+    EventLoop& event_loop() override { return *this; }
+    Windows& windows() override { return *this; }
+    Menus& menus() override { return *this; }
+    Tray& tray() override { return *this; }
+    WebEngine& web_engine() override { return *this; }
+    Screens& screens() override { return *this; }
+    System& system() override { return *this; }
+
     std::expected<void, std::string> init_event_loop() override;
     void run(Task on_ready) override;
     void quit() override;
@@ -115,7 +131,7 @@ public:
     std::string user_ui_language() override { return ui_language; }
     std::vector<Monitor> monitors() override {
         expect_main_thread();
-        return screens;
+        return monitor_list;
     }
     std::expected<Point, std::string> cursor_position() override {
         expect_main_thread();
@@ -141,7 +157,7 @@ public:
     FakeWindow* window_titled(const std::string& title) const;
 
     std::vector<std::string> log;
-    std::vector<FakeWindow*> windows;       // alive ones
+    std::vector<FakeWindow*> open_windows;  // alive ones
     std::vector<FakeWebView*> webviews;     // alive ones
     std::vector<FakeTrayIcon*> tray_icons;  // alive ones, in creation order
     std::string fail_tray_icon;
@@ -166,7 +182,7 @@ public:
     std::function<void(FakePlatform&)> while_running;
     FakeNotifications notices;
     FakeHotKeys hot_keys;
-    std::vector<Monitor> screens;
+    std::vector<Monitor> monitor_list;
     Point cursor;
     std::vector<std::pair<std::chrono::milliseconds, Task>> delayed;  // post_after's, in order (under mutex_)
     Task network_back;                                                // watch_network's

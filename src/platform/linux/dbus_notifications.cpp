@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/linux/glib_handles.hpp"
-#include "platform/linux/linux_platform.hpp"
+#include "platform/linux/glib_system.hpp"
 #include "platform/linux_rules/freedesktop_sound.hpp"
 #include "support/url/utf8.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/linux/glib_handles.hpp"
-#include "platform/tray.hpp"
+#include "platform/menus.hpp"
 
 namespace kelvaro::platform::linux_backend {
 

@@ -7,7 +7,6 @@
 #include <X11/Xutil.h>
 
 #include "platform/linux/gtk_menu.hpp"
-#include "platform/linux/linux_platform.hpp"
 #include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {

@@ -6,7 +6,6 @@
 
 #include "platform/document_origin.hpp"
 #include "platform/linux/gtk_window.hpp"
-#include "platform/linux/linux_platform.hpp"
 #include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {

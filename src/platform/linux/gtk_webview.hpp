@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/linux/glib_handles.hpp"
-#include "platform/platform.hpp"
+#include "platform/webview.hpp"
 
 namespace kelvaro::platform::linux_backend {
 

@@ -2,7 +2,7 @@
 // A top-level GtkWindow.
 #include <gtk/gtk.h>
 
-#include "platform/platform.hpp"
+#include "platform/window.hpp"
 
 namespace kelvaro::platform::linux_backend {
 

@@ -1,7 +1,6 @@
 #include "platform/linux/x11_hotkeys.hpp"
 
 #include "platform/linux/glib_handles.hpp"
-#include "platform/linux/linux_platform.hpp"
 #include "platform/linux/x11_keysyms.hpp"
 #include "platform/main_thread.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_loader.hpp"
-#include "platform/windows/windows_platform.hpp"
+#include "platform/windows/win32_system.hpp"
 
 namespace kelvaro::platform {
 namespace {
@@ -104,22 +104,4 @@ std::expected<RuntimeChoice, std::string> find_runtime(const windows_rules::Runt
 
 }  // namespace webview2
 
-namespace windows_backend {
-
-bool skip_webview() {
-#ifdef KELVARO_TEST_HOOKS
-    return std::getenv("KELVARO_TEST_SKIP_WEBVIEW") != nullptr;
-#else
-    return false;
-#endif
-}
-
-bool WindowsPlatform::probe_webview_runtime() {
-    if (skip_webview()) return true;
-    auto runtime = webview2::find_runtime({});
-    if (!runtime) std::fprintf(stderr, "%s\n", runtime.error().c_str());
-    return runtime.has_value();
-}
-
-}  // namespace windows_backend
 }  // namespace kelvaro::platform

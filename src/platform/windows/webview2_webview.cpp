@@ -6,8 +6,8 @@
 #include "platform/request_body.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/webview2_loader.hpp"
+#include "platform/windows/win32_event_loop.hpp"
 #include "platform/windows/win32_window.hpp"
-#include "platform/windows/windows_platform.hpp"
 #include "platform/windows_rules/navigation_failure.hpp"
 
 namespace kelvaro::platform::windows_backend {
@@ -136,8 +136,8 @@ std::string scheme_of(std::string_view url) {
 
 }  // namespace
 
-Webview2View::Webview2View(WindowsPlatform& platform, HWND parent, const WebViewOptions& o)
-    : platform_(platform),
+Webview2View::Webview2View(Win32EventLoop& loop, HWND parent, const WebViewOptions& o)
+    : loop_(loop),
       parent_(parent),
       schemes_(o.schemes.begin(), o.schemes.end()),
       on_message_(o.on_message),
@@ -145,9 +145,9 @@ Webview2View::Webview2View(WindowsPlatform& platform, HWND parent, const WebView
       max_request_body_(o.max_request_body),
       max_message_bytes_(o.max_message_bytes) {}
 
-std::expected<std::unique_ptr<WebView>, std::string> Webview2View::create(WindowsPlatform& platform, HWND parent,
+std::expected<std::unique_ptr<WebView>, std::string> Webview2View::create(Win32EventLoop& loop, HWND parent,
                                                                           const WebViewOptions& options) {
-    std::unique_ptr<Webview2View> view(new Webview2View(platform, parent, options));
+    std::unique_ptr<Webview2View> view(new Webview2View(loop, parent, options));
     if (auto started = view->start(options); !started) return std::unexpected(started.error());
     return view;
 }
@@ -172,7 +172,7 @@ std::expected<void, std::string> Webview2View::start(const WebViewOptions& o) {
                                               return S_OK;
                                           }));
     if (!created) return std::unexpected(created.error());
-    if (!platform_.pump_until([&] { return done; }))
+    if (!loop_.pump_until([&] { return done; }))
         return std::unexpected("the program ended during the web view's creation");
     if (FAILED(result) || !environment_)
         return std::unexpected("cannot create the web view environment: " +
@@ -190,7 +190,7 @@ std::expected<void, std::string> Webview2View::start(const WebViewOptions& o) {
                    })
                    .get());
     if (FAILED(hr)) return std::unexpected("cannot create the web view: " + hresult_text(hr));
-    if (!platform_.pump_until([&] { return done; }))
+    if (!loop_.pump_until([&] { return done; }))
         return std::unexpected("the program ended during the web view's creation");
     if (FAILED(result) || !controller_ || FAILED(controller_->get_CoreWebView2(view_.put())) || !view_)
         return std::unexpected("cannot create the web view: " + hresult_text(FAILED(result) ? result : E_POINTER));
@@ -250,7 +250,7 @@ std::expected<void, std::string> Webview2View::add_scripts(const WebViewOptions&
                 done = true;
                 return S_OK;
             }).get());
-        if (SUCCEEDED(hr) && !platform_.pump_until([&] { return done; }))
+        if (SUCCEEDED(hr) && !loop_.pump_until([&] { return done; }))
             return std::unexpected("the program ended during the web view's creation");
         if (FAILED(hr) || FAILED(result))
             return std::unexpected("cannot add a script to the web view: " + hresult_text(FAILED(hr) ? hr : result));
@@ -272,7 +272,7 @@ std::expected<void, std::string> Webview2View::add_handlers() {
             auto url = announcements_.source_of(message, take_string(source));
             if (!url) return S_OK;
             if (on_message_ && (!max_message_bytes_ || message.size() <= max_message_bytes_))
-                WindowsPlatform::to_application(
+                Win32EventLoop::to_application(
                     [alive, handler = on_message_, message = std::move(message), url = std::move(*url)] {
                         if (*alive) handler(message, url);
                     });
@@ -363,7 +363,7 @@ std::expected<void, std::string> Webview2View::add_handlers() {
         make_handler<ICoreWebView2WindowCloseRequestedEventHandler>([this, alive](ICoreWebView2*, IUnknown*) {
             if (!*alive || !host_) return S_OK;
             // The page leaves the view; the window that held it stays.
-            platform_.post([this, alive] {
+            loop_.post([this, alive] {
                 if (!*alive || !host_) return;
                 close_view();
                 if (on_event_) on_event_({WebViewEventKind::CloseRequestedByScript});
@@ -400,7 +400,7 @@ void Webview2View::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
     auto alive = alive_;
     Responder respond = [this, alive, held, deferral, answered](HttpResponse response) {
         if (answered->exchange(true)) return;
-        platform_.post([this, alive, held, deferral, response = std::move(response)] {
+        loop_.post([this, alive, held, deferral, response = std::move(response)] {
             if (*alive && environment_) {
                 Ref<IStream> stream;
                 if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) && stream) {
@@ -420,7 +420,7 @@ void Webview2View::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         });
     };
     // A request the view no longer wants is answered empty, so that its deferral completes.
-    WindowsPlatform::to_application(
+    Win32EventLoop::to_application(
         [alive, handler = it->second, r = std::move(r), respond = std::move(respond)]() mutable {
             if (*alive) handler(std::move(r), std::move(respond));
             else respond({});
@@ -429,7 +429,7 @@ void Webview2View::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
 
 void Webview2View::emit(WebViewEvent event) {
     if (!on_event_) return;
-    WindowsPlatform::to_application([alive = alive_, handler = on_event_, event = std::move(event)] {
+    Win32EventLoop::to_application([alive = alive_, handler = on_event_, event = std::move(event)] {
         if (*alive) handler(event);
     });
 }
@@ -511,43 +511,6 @@ Webview2View::~Webview2View() {
     if (parent_) RemoveWindowSubclass(parent_, parent_proc, subclass_id);
     if (host_ && IsWindow(host_)) close_view();
     host_ = nullptr;
-}
-
-namespace {
-
-#ifdef KELVARO_TEST_HOOKS
-// Test builds with KELVARO_TEST_SKIP_WEBVIEW: the window gets no page, so that its own behaviour can
-// be tested on a machine without the web view runtime.
-class AbsentWebView final : public WebView {
-public:
-    explicit AbsentWebView(std::string url) : url_(std::move(url)) {}
-    void evaluate_script(const std::string&) override { expect_main_thread(); }
-    std::string url() const override {
-        expect_main_thread();
-        return url_;
-    }
-    bool is_alive() const override { return false; }
-    void load_url(const std::string&) override {}
-    void show_builtin_page(const std::string&) override {}
-    std::expected<Bounds, std::string> bounds() const override {
-        expect_main_thread();
-        return std::unexpected("the web view is absent");
-    }
-
-private:
-    std::string url_;
-};
-#endif
-
-}  // namespace
-
-std::expected<std::unique_ptr<WebView>, std::string> WindowsPlatform::create_webview(Window& parent,
-                                                                                     const WebViewOptions& options) {
-    expect_main_thread();
-#ifdef KELVARO_TEST_HOOKS
-    if (skip_webview()) return std::make_unique<AbsentWebView>(options.url);
-#endif
-    return Webview2View::create(*this, static_cast<Win32Window&>(parent).hwnd(), options);
 }
 
 }  // namespace kelvaro::platform::windows_backend

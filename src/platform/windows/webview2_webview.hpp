@@ -7,21 +7,21 @@
 #include <map>
 #include <memory>
 
-#include "platform/platform.hpp"
+#include "platform/webview.hpp"
 #include "platform/windows/webview2_com.hpp"
 #include "platform/windows/win32_drop_target.hpp"
 #include "platform/windows_rules/document_announcement.hpp"
 
 namespace kelvaro::platform::windows_backend {
 
-class WindowsPlatform;
+class Win32EventLoop;
 
 class Webview2View final : public WebView {
 public:
     // Creates the environment and the controller, applies the settings and adds the scripts, each
-    // step awaited in turn while this thread pumps window messages; the platform's queued tasks wait
+    // step awaited in turn while this thread pumps window messages; the loop's queued tasks wait
     // until the view is whole.
-    static std::expected<std::unique_ptr<WebView>, std::string> create(WindowsPlatform& platform, HWND parent,
+    static std::expected<std::unique_ptr<WebView>, std::string> create(Win32EventLoop& loop, HWND parent,
                                                                        const WebViewOptions& options);
     ~Webview2View() override;
 
@@ -36,20 +36,20 @@ public:
     std::optional<std::chrono::steady_clock::time_point> last_input() const override;
 
 private:
-    Webview2View(WindowsPlatform& platform, HWND parent, const WebViewOptions& options);
+    Webview2View(Win32EventLoop& loop, HWND parent, const WebViewOptions& options);
     std::expected<void, std::string> start(const WebViewOptions& options);
     std::expected<void, std::string> apply_settings(const WebViewOptions& options);
     std::expected<void, std::string> add_scripts(const WebViewOptions& options);
     std::expected<void, std::string> add_handlers();
     void on_resource_request(webview2::ICoreWebView2WebResourceRequestedEventArgs* args);
     void close_view();
-    // Main thread: hands an event to the application (see WindowsPlatform::to_application).
+    // Main thread: hands an event to the application (see Win32EventLoop::to_application).
     void emit(WebViewEvent event);
     void fit_to_parent();
     static LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
                                         DWORD_PTR data);
 
-    WindowsPlatform& platform_;
+    Win32EventLoop& loop_;
     HWND parent_ = nullptr;
     HWND host_ = nullptr;  // the child window the controller draws in
     webview2::Ref<webview2::ICoreWebView2Environment> environment_;

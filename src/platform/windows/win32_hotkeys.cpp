@@ -3,8 +3,9 @@
 #include <map>
 
 #include "platform/main_thread.hpp"
-#include "platform/windows/desktop_abilities.hpp"
-#include "platform/windows/windows_platform.hpp"
+#include "platform/windows/win32_event_loop.hpp"
+#include "platform/windows/win32_hotkeys.hpp"
+#include "platform/windows/win32_system.hpp"
 
 namespace kelvaro::platform::windows_backend {
 namespace {
@@ -87,7 +88,7 @@ private:
             const HotKeyPress press{static_cast<std::uint32_t>(wparam), static_cast<std::uint32_t>(HIWORD(lparam))};
             // Checked when the press reaches the application: a hot key released meanwhile is not
             // reported. The hot keys live as long as the platform, and with it its queued tasks.
-            WindowsPlatform::to_application([self, press] {
+            Win32EventLoop::to_application([self, press] {
                 if (!self->on_press_ || !self->registered_.contains(press.id)) return;
                 auto on_press = self->on_press_;  // the handler may replace itself
                 on_press(press);

@@ -2,8 +2,8 @@
 
 #include "platform/main_thread.hpp"
 #include "platform/windows/text.hpp"
+#include "platform/windows/win32_event_loop.hpp"
 #include "platform/windows/win32_menu.hpp"
-#include "platform/windows/windows_platform.hpp"
 #include "platform/windows_rules/window_geometry.hpp"
 
 namespace kelvaro::platform::windows_backend {
@@ -24,6 +24,21 @@ bool register_window_class() {
         return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     }();
     return registered;
+}
+
+Bounds bounds_of(const RECT& r) { return {{int(r.left), int(r.top)}, {int(r.right - r.left), int(r.bottom - r.top)}}; }
+
+double scale_of(UINT dpi) { return dpi ? double(dpi) / windows_rules::base_dpi : 1.0; }
+
+// The apps' theme the user picked in the personalisation settings; none when the value is absent
+// (Windows before 10, or a system that never had it set).
+std::optional<Theme> apps_theme() {
+    DWORD light = 0, size = sizeof light;
+    const LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return light ? Theme::Light : Theme::Dark;
 }
 
 }  // namespace
@@ -108,7 +123,7 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
 
 void Win32Window::emit(const WindowEvent& event) {
     if (!on_event_) return;
-    WindowsPlatform::to_application([alive = alive_, handler = on_event_, event] {
+    Win32EventLoop::to_application([alive = alive_, handler = on_event_, event] {
         if (*alive) handler(event);
     });
 }
@@ -228,6 +243,94 @@ void Win32Window::destroy() {
     if (!hwnd_) return;
     detach_menu_bar();
     DestroyWindow(hwnd_);
+}
+
+std::expected<void, std::string> Win32Window::set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) {
+    expect_main_thread();
+    if (!hwnd_) return std::unexpected("the window is destroyed");
+    std::shared_ptr<Win32Menu> bar;
+    if (!menu.empty()) {
+        auto made = Win32Menu::create(menu, Win32Menu::Form::Bar);
+        if (!made) return std::unexpected(std::move(made.error()));
+        bar = std::move(*made);
+    }
+    RECT before{};
+    GetClientRect(hwnd_, &before);
+    if (!SetMenu(hwnd_, bar ? bar->handle() : nullptr))
+        return std::unexpected("cannot set the window's menu bar: " + system_message(GetLastError()));
+    DrawMenuBar(hwnd_);
+    // The old bar goes once no choice of it runs any more: the handler holds it while it runs.
+    menu_bar_ = std::move(bar);
+    on_menu_choice_ = std::move(on_choice);
+    // The page keeps the client size it had: the window grows or shrinks by the bar's height
+    // (however many lines the bar takes), unless the window's size is not its own to change.
+    if (!IsZoomed(hwnd_) && !IsIconic(hwnd_) && !options_.fullscreen) {
+        RECT after{}, outer{};
+        GetClientRect(hwnd_, &after);
+        GetWindowRect(hwnd_, &outer);
+        const int grow = (before.bottom - before.top) - (after.bottom - after.top);
+        if (grow != 0)
+            SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + grow,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return {};
+}
+
+HMENU Win32Window::menu_bar() const { return menu_bar_ ? menu_bar_->handle() : nullptr; }
+
+void Win32Window::menu_command(unsigned command) {
+    if (!menu_bar_ || !on_menu_choice_) return;
+    auto id = menu_bar_->choose(command);
+    if (!id) return;
+    // The handler may replace the bar, or destroy the window.
+    Win32EventLoop::to_application([alive = alive_, handler = on_menu_choice_, id = std::move(*id)] {
+        if (*alive) handler(id);
+    });
+}
+
+void Win32Window::detach_menu_bar() {
+    if (hwnd_ && GetMenu(hwnd_)) SetMenu(hwnd_, nullptr);
+}
+
+std::expected<WindowInfo, std::string> Win32Window::info() const {
+    expect_main_thread();
+    if (!hwnd_) return std::unexpected("the window is destroyed");
+    RECT client{}, outer{};
+    if (!GetClientRect(hwnd_, &client) || !GetWindowRect(hwnd_, &outer))
+        return std::unexpected("cannot read the window's place: " + system_message(GetLastError()));
+    POINT origin{0, 0};
+    ClientToScreen(hwnd_, &origin);
+
+    WindowInfo w;
+    w.inner = {{int(origin.x), int(origin.y)}, {int(client.right - client.left), int(client.bottom - client.top)}};
+    w.outer = bounds_of(outer);
+    w.scale_factor = scale_of(GetDpiForWindow(hwnd_));
+    w.theme = apps_theme();
+
+    const auto style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
+    const auto ex_style = DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+    w.focused = GetForegroundWindow() == hwnd_;
+    w.maximized = IsZoomed(hwnd_) != FALSE;
+    w.minimized = IsIconic(hwnd_) != FALSE;
+    w.visible = IsWindowVisible(hwnd_) != FALSE;
+    w.decorated = (style & WS_CAPTION) == WS_CAPTION;
+    w.resizable = (style & WS_THICKFRAME) != 0;
+    w.maximizable = (style & WS_MAXIMIZEBOX) != 0;
+    w.minimizable = (style & WS_MINIMIZEBOX) != 0;
+    w.enabled = IsWindowEnabled(hwnd_) != FALSE;
+    w.always_on_top = (ex_style & WS_EX_TOPMOST) != 0;
+    // Closable: the close entry of the window menu is not greyed out (it also greys the close box).
+    if (HMENU menu = GetSystemMenu(hwnd_, FALSE)) {
+        const UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
+        w.closable = state == UINT(-1) || (state & (MF_GRAYED | MF_DISABLED)) == 0;
+    }
+    // Full screen: a frameless window that covers its whole monitor.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!w.minimized && !(style & (WS_CAPTION | WS_THICKFRAME)) &&
+        GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor))
+        w.fullscreen = EqualRect(&outer, &monitor.rcMonitor) != FALSE;
+    return w;
 }
 
 }  // namespace kelvaro::platform::windows_backend

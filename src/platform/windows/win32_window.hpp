@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/platform.hpp"
+#include "platform/window.hpp"
 
 namespace kelvaro::platform::windows_backend {
 
@@ -22,9 +22,8 @@ public:
     bool is_minimized() const override;
     std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> toggle_maximize() override;
-    std::expected<WindowInfo, std::string> info() const override;  // win32_geometry.cpp
-    std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu,
-                                              MenuChoiceHandler on_choice) override;  // win32_popup_menu.cpp
+    std::expected<WindowInfo, std::string> info() const override;
+    std::expected<void, std::string> set_menu(std::vector<MenuItemOptions> menu, MenuChoiceHandler on_choice) override;
     void destroy() override;
 
     HWND hwnd() const { return hwnd_; }
@@ -36,7 +35,7 @@ private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void emit(const WindowEvent& event);
-    // A command of the menu bar was chosen (win32_popup_menu.cpp).
+    // A command of the menu bar was chosen.
     void menu_command(unsigned command);
     // Takes the menu bar off a window about to be destroyed, which would destroy it too.
     void detach_menu_bar();

@@ -1,4 +1,5 @@
-// The notice shown when the web engine is missing, and the engine probe.
+#include "platform/linux/gtk_web_engine.hpp"
+
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <string>
 
 #include "platform/linux/glib_handles.hpp"
-#include "platform/linux/linux_platform.hpp"
+#include "platform/linux/gtk_webview.hpp"
+#include "platform/linux/gtk_window.hpp"
+#include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
@@ -38,7 +41,7 @@ void report_labels(GtkWidget* dialog) {
 
 }  // namespace
 
-bool LinuxPlatform::probe_webview_runtime() {
+bool GtkWebEngine::probe_webview_runtime() {
     // The engine runs its pages in helper processes; without them no web view can start.
     const std::string dir = KELVARO_WEBKIT_EXEC_DIR;
     for (const char* helper : {"/WebKitWebProcess", "/WebKitNetworkProcess"})
@@ -46,7 +49,7 @@ bool LinuxPlatform::probe_webview_runtime() {
     return access((dir + "/injected-bundle/libwebkit2gtkinjectedbundle.so").c_str(), R_OK) == 0;
 }
 
-void LinuxPlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
+void GtkWebEngine::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), notice.title.c_str());
     const OwnedText before{g_markup_escape_text(notice.before_link.c_str(), -1)};
@@ -65,6 +68,14 @@ void LinuxPlatform::show_missing_runtime_notice(const MissingRuntimeNotice& noti
 #endif
     gtk_dialog_run(GTK_DIALOG(dialog));  // OK, Escape or closing the notice dismisses it
     gtk_widget_destroy(dialog);
+}
+
+std::expected<std::unique_ptr<WebView>, std::string> GtkWebEngine::create_webview(Window& parent,
+                                                                                  const WebViewOptions& options) {
+    expect_main_thread();
+    auto* window = dynamic_cast<GtkWindowImpl*>(&parent);
+    if (!window || !window->widget()) return std::unexpected("the window is destroyed");
+    return std::make_unique<GtkWebViewImpl>(window->widget(), web_context_for(options), options);
 }
 
 }  // namespace kelvaro::platform::linux_backend

@@ -1,6 +1,4 @@
-// The notice shown when the web view runtime is missing: a task dialog with a link that opens in
-// the default browser while the dialog stays.
-#include "platform/windows/windows_platform.hpp"  // <windows.h> first
+#include "platform/windows/webview2_engine.hpp"  // <windows.h> first
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -9,10 +7,48 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/main_thread.hpp"
 #include "platform/windows/text.hpp"
+#include "platform/windows/webview2_loader.hpp"
+#include "platform/windows/webview2_webview.hpp"
+#include "platform/windows/win32_window.hpp"
 
 namespace kelvaro::platform::windows_backend {
 namespace {
+
+// Test builds only (KELVARO_TEST_HOOKS): with KELVARO_TEST_SKIP_WEBVIEW set, the runtime counts as
+// present and windows get no page, so that windows can be tested where no runtime is installed.
+bool skip_webview() {
+#ifdef KELVARO_TEST_HOOKS
+    return std::getenv("KELVARO_TEST_SKIP_WEBVIEW") != nullptr;
+#else
+    return false;
+#endif
+}
+
+#ifdef KELVARO_TEST_HOOKS
+// Test builds with KELVARO_TEST_SKIP_WEBVIEW: the window gets no page, so that its own behaviour can
+// be tested on a machine without the web view runtime.
+class AbsentWebView final : public WebView {
+public:
+    explicit AbsentWebView(std::string url) : url_(std::move(url)) {}
+    void evaluate_script(const std::string&) override { expect_main_thread(); }
+    std::string url() const override {
+        expect_main_thread();
+        return url_;
+    }
+    bool is_alive() const override { return false; }
+    void load_url(const std::string&) override {}
+    void show_builtin_page(const std::string&) override {}
+    std::expected<Bounds, std::string> bounds() const override {
+        expect_main_thread();
+        return std::unexpected("the web view is absent");
+    }
+
+private:
+    std::string url_;
+};
+#endif
 
 #ifdef KELVARO_TEST_HOOKS
 // Test builds with KELVARO_TEST_INSTRUMENTS: the end-to-end tests read back what the dialog
@@ -94,7 +130,14 @@ HRESULT CALLBACK on_dialog(HWND dialog, UINT notification, WPARAM, LPARAM lparam
 
 }  // namespace
 
-void WindowsPlatform::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
+bool Webview2Engine::probe_webview_runtime() {
+    if (skip_webview()) return true;
+    auto runtime = webview2::find_runtime({});
+    if (!runtime) std::fprintf(stderr, "%s\n", runtime.error().c_str());
+    return runtime.has_value();
+}
+
+void Webview2Engine::show_missing_runtime_notice(const MissingRuntimeNotice& notice) {
     const std::wstring title = wide(notice.title);
     const std::wstring link = wide(notice.link);
     DialogState state{wide(notice.before_link) + L"<a href=\"" + link + L"\">" + link + L"</a>" +
@@ -114,6 +157,15 @@ void WindowsPlatform::show_missing_runtime_notice(const MissingRuntimeNotice& no
     const HRESULT hr = TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
     if (FAILED(hr))  // the common controls could not show it; the failure that follows still ends the start
         std::fprintf(stderr, "could not show the notice: %s\n", system_message(static_cast<unsigned long>(hr)).c_str());
+}
+
+std::expected<std::unique_ptr<WebView>, std::string> Webview2Engine::create_webview(Window& parent,
+                                                                                    const WebViewOptions& options) {
+    expect_main_thread();
+#ifdef KELVARO_TEST_HOOKS
+    if (skip_webview()) return std::make_unique<AbsentWebView>(options.url);
+#endif
+    return Webview2View::create(loop_, static_cast<Win32Window&>(parent).hwnd(), options);
 }
 
 }  // namespace kelvaro::platform::windows_backend

@@ -6,10 +6,10 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/toast_events.hpp"
-#include "platform/windows/windows_platform.hpp"
+#include "platform/windows/win32_system.hpp"
+#include "platform/windows/winrt_notifications.hpp"
 #include "platform/windows/winrt_toast_abi.hpp"
 
 namespace kelvaro::platform::windows_backend {

@@ -1,14 +1,13 @@
-// Pop-up menus over a window, and a window's menu bar.
-#include "platform/linux/glib_handles.hpp"
+#include "platform/linux/gtk_menus.hpp"
+
 #include "platform/linux/gtk_menu.hpp"
 #include "platform/linux/gtk_window.hpp"
-#include "platform/linux/linux_platform.hpp"
 #include "platform/main_thread.hpp"
 
 namespace kelvaro::platform::linux_backend {
 
-std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::vector<MenuItemOptions> menu,
-                                                           const MenuPopup& where, MenuChoiceHandler on_choice) {
+std::expected<void, std::string> GtkMenus::popup_menu(Window& window, std::vector<MenuItemOptions> menu,
+                                                      const MenuPopup& where, MenuChoiceHandler on_choice) {
     expect_main_thread();
     if (menu.empty()) return std::unexpected("the menu has no items");
     if (auto checked = check_menu(menu); !checked) return checked;
@@ -22,7 +21,7 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
     gtk_menu_attach_to_widget(GTK_MENU(popup), toplevel, nullptr);
     // Item handlers run after the menu has deactivated; it goes once GTK is done with both.
     g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* m, gpointer self) {
-                         static_cast<LinuxPlatform*>(self)->popup_open_ = false;
+                         static_cast<GtkMenus*>(self)->popup_open_ = false;
                          g_idle_add(
                              [](gpointer m) {
                                  gtk_widget_destroy(GTK_WIDGET(m));
@@ -51,38 +50,6 @@ std::expected<void, std::string> LinuxPlatform::popup_menu(Window& window, std::
         return std::unexpected("the menu could not be opened: another program holds the pointer");
     }
     popup_open_ = true;
-    return {};
-}
-
-std::expected<void, std::string> GtkWindowImpl::set_menu(std::vector<MenuItemOptions> menu,
-                                                         MenuChoiceHandler on_choice) {
-    expect_main_thread();
-    if (!widget_) return std::unexpected("the window is destroyed");
-    if (auto checked = check_menu(menu); !checked) return checked;
-    // The window's content goes into a box below the bar the first time a bar is asked for.
-    if (!box_) {
-        GtkWidget* content = gtk_bin_get_child(GTK_BIN(widget_));
-        box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        if (content) {
-            const auto kept = share_object(content);  // through the move from the window to the box
-            gtk_container_remove(GTK_CONTAINER(widget_), content);
-            gtk_box_pack_end(GTK_BOX(box_), content, TRUE, TRUE, 0);
-        }
-        gtk_container_add(GTK_CONTAINER(widget_), box_);
-        gtk_widget_show(box_);
-    }
-    if (menu_bar_) {
-        // A choice on the old bar may be what replaces it: the bar is kept until the main loop is
-        // idle. The box held the only other reference, so the bar's is taken before it leaves the box.
-        auto old = share_object(std::exchange(menu_bar_, nullptr));
-        gtk_container_remove(GTK_CONTAINER(box_), old.get());
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE, [](gpointer) { return G_SOURCE_REMOVE; }, old.release(), g_object_unref);
-    }
-    if (menu.empty()) return {};
-    menu_bar_ = gtk_menu_bar_new();
-    fill_menu_shell(GTK_MENU_SHELL(menu_bar_), menu, std::move(on_choice));
-    gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
     return {};
 }
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/windows/desktop_abilities.hpp"
 #include "platform/windows/text.hpp"
-#include "platform/windows/windows_platform.hpp"
+#include "platform/windows/win32_scheme_registry.hpp"
+#include "platform/windows/win32_system.hpp"
 
 namespace kelvaro::platform::windows_backend {
 namespace {
@@ -93,20 +93,6 @@ public:
 };
 
 }  // namespace
-
-std::optional<std::string> system_error_text(unsigned long code) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || !text) return std::nullopt;
-    std::wstring message(text, length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    if (message.empty()) return std::nullopt;
-    return narrow(message);
-}
 
 std::unique_ptr<SchemeRegistry> make_win32_scheme_registry() { return std::make_unique<Win32SchemeRegistry>(); }
 

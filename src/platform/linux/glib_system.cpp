@@ -1,18 +1,17 @@
-// Monitors, the pointer and the standard folders as GDK and GLib report them.
-#include <gtk/gtk.h>
+#include "platform/linux/glib_system.hpp"
 
+#include <glib.h>
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
-#include "platform/linux/linux_platform.hpp"
-#include "platform/main_thread.hpp"
+#include "support/path.hpp"
 
 namespace kelvaro::platform::linux_backend {
 namespace {
-
-Bounds physical(const GdkRectangle& r, int scale) {
-    return {{r.x * scale, r.y * scale}, {r.width * scale, r.height * scale}};
-}
 
 std::optional<std::string> text(const char* value) {
     if (!value || !*value) return std::nullopt;
@@ -30,37 +29,26 @@ std::optional<std::string> absolute_env(const char* name) {
 
 }  // namespace
 
-std::vector<Monitor> LinuxPlatform::monitors() {
-    expect_main_thread();
-    std::vector<Monitor> list;
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return list;
-    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
-        GdkMonitor* m = gdk_display_get_monitor(display, i);
-        const int scale = gdk_monitor_get_scale_factor(m);
-        GdkRectangle bounds{}, work{};
-        gdk_monitor_get_geometry(m, &bounds);
-        gdk_monitor_get_workarea(m, &work);
-        list.push_back({text(gdk_monitor_get_model(m)), physical(bounds, scale), physical(work, scale), double(scale),
-                        bool(gdk_monitor_is_primary(m))});
-    }
-    return list;
+std::expected<std::string, int> program_path() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::unexpected(error.value());
+    return support::path_to_utf8(path);
 }
 
-std::expected<Point, std::string> LinuxPlatform::cursor_position() {
-    expect_main_thread();
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return std::unexpected("there is no pointer device");
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y);
-    const int scale = m ? gdk_monitor_get_scale_factor(m) : 1;
-    return Point{x * scale, y * scale};
+std::optional<std::string> GlibSystem::local_app_data_folder() {
+    // $XDG_DATA_HOME, else ~/.local/share
+    const char* dir = g_get_user_data_dir();
+    if (!dir || !*dir) return std::nullopt;
+    return std::string(dir);
 }
 
-std::optional<std::string> LinuxPlatform::known_folder(KnownFolder folder) {
+std::string GlibSystem::user_ui_language() {
+    const gchar* const* names = g_get_language_names();
+    return names && names[0] ? names[0] : "";
+}
+
+std::optional<std::string> GlibSystem::known_folder(KnownFolder folder) {
     switch (folder) {
         case KnownFolder::Audio: return special(G_USER_DIRECTORY_MUSIC);
         case KnownFolder::Document: return special(G_USER_DIRECTORY_DOCUMENTS);
@@ -94,6 +82,19 @@ std::optional<std::string> LinuxPlatform::known_folder(KnownFolder folder) {
         }
     }
     return std::nullopt;
+}
+
+std::expected<void, std::string> GlibSystem::fill_random(std::span<std::byte> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::string(std::strerror(errno)));
+        }
+        done += std::size_t(n);
+    }
+    return {};
 }
 
 }  // namespace kelvaro::platform::linux_backend
