@@ -68,10 +68,12 @@ private:
 //   };
 //
 // A member's type says how it is read and within which bounds (Invocation::arg): std::optional<T>
-// is optional (absent or null gives nothing), any other type is required; Coordinate and
-// std::shared_ptr<PageChannel> are read as screen coordinates and page channels. A type of a
-// command's own reads itself (JsonReadable, InvocationReadable below). The first member that fails
-// gives the call's error, with the text the page receives.
+// is optional (absent or null gives nothing, anything else is read as a T), any other type is
+// required; Coordinate and std::shared_ptr<PageChannel> are read as screen coordinates and page
+// channels. A type of a command's own reads itself (JsonReadable, InvocationReadable below). The
+// first member that fails gives the call's error, with the text the page receives. A member
+// declared with a condition on the members before it (`argument(name, member, when)`) is read only
+// when that holds, and otherwise keeps its default value.
 //
 // A value type with a reader of its own: `T::from_json` refuses a value with the detail text the
 // argument error carries (Invocation::invalid), as for any other member type.
@@ -94,11 +96,12 @@ template <typename Args, typename T>
 struct Argument {
     std::string_view name;
     T Args::*member;
+    bool (*when)(const Args&) = nullptr;  // none: always read
 };
 
 template <typename Args, typename T>
-constexpr Argument<Args, T> argument(std::string_view name, T Args::*member) {
-    return {name, member};
+constexpr Argument<Args, T> argument(std::string_view name, T Args::*member, bool (*when)(const Args&) = nullptr) {
+    return {name, member, when};
 }
 
 namespace detail {
@@ -110,10 +113,24 @@ struct ArgumentReader {
         else return c.arg<T>(key);
     }
 };
+// Types the payload's JSON alone does not give: Invocation::convert has no reader for them.
+template <typename T>
+concept ReadInContext =
+    InvocationReadable<T> || std::same_as<T, Coordinate> || std::same_as<T, std::shared_ptr<PageChannel>>;
+
 template <typename T>
 struct ArgumentReader<std::optional<T>> {
     static std::expected<std::optional<T>, Answer> read(const Invocation& c, std::string_view key) {
-        return c.optional_arg<T>(key);
+        if constexpr (!ReadInContext<T>) {
+            return c.optional_arg<T>(key);
+        } else {
+            auto present = c.optional_arg<nlohmann::json>(key);
+            if (!present) return std::unexpected(present.error());
+            if (!*present) return std::optional<T>{};
+            auto v = ArgumentReader<T>::read(c, key);
+            if (!v) return std::unexpected(v.error());
+            return std::optional<T>(std::move(*v));
+        }
     }
 };
 template <>
@@ -139,6 +156,7 @@ std::expected<Args, Answer> read_arguments(const Invocation& c) {
     Args args{};
     std::optional<Answer> error;
     const auto read_one = [&](const auto& a) {
+        if (a.when && !a.when(args)) return true;
         using T = std::remove_cvref_t<decltype(args.*(a.member))>;
         auto v = detail::ArgumentReader<T>::read(c, a.name);
         if (!v) {

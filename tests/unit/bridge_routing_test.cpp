@@ -167,4 +167,43 @@ TEST_F(Routing, ArgumentErrorsReachThePage) {
               "\"command need expected a value for key value but the IPC call used a bytes payload\"");
 }
 
+// Members that only some calls have: read when the members before them say so, and optional ones
+// of the types read with the call's context.
+struct Shape {
+    std::string kind;
+    std::uint32_t sides = 0;  // polygons only
+    std::optional<bridge::Coordinate> at;
+    std::optional<std::shared_ptr<bridge::PageChannel>> handler;
+    static bool polygon(const Shape& s) { return s.kind == "polygon"; }
+    static constexpr auto members =
+        std::tuple{bridge::argument("kind", &Shape::kind), bridge::argument("sides", &Shape::sides, polygon),
+                   bridge::argument("at", &Shape::at), bridge::argument("handler", &Shape::handler)};
+};
+
+TEST_F(Routing, ConditionalAndOptionalContextMembers) {
+    bridge::CommandGroup g("kelvaro-test");
+    g.sync<Shape>("shape", [](bridge::Invocation&, const Shape& a) {
+        return bridge::Answer::json({a.sides, a.at ? a.at->value : -1, a.handler.has_value()});
+    });
+    auto invoke = [&](const std::string& body) {
+        bridge::Invocation call{app->bridge(), "main", "main", "shape", bridge::LocalOrigin{}, {}};
+        call.request.body = nlohmann::json::parse(body);
+        return g.find("shape")->run(call).data;
+    };
+    const std::string prefix = "\"invalid args `";
+    for (const auto& [body, answer] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"kind":"circle","sides":"x"})", "[0,-1,false]"},  // not a polygon: sides is not read
+             {R"({"kind":"polygon","sides":5,"at":2.7,"handler":null})", "[5,2,false]"},
+             {R"({"kind":"polygon"})", "\"command shape missing required key sides\""},
+             {R"({"kind":"polygon","sides":"x"})",
+              prefix + "sides` for command `shape`: invalid type: string \\\"x\\\", expected u32\""},
+             {R"({"kind":"circle","at":"x"})",
+              prefix + "at` for command `shape`: invalid type: string \\\"x\\\", expected f64\""},
+             {R"({"kind":"circle","at":null,"handler":"__CHANNEL__:4"})", "[0,-1,true]"},
+             {R"({"kind":"circle","handler":5})",
+              prefix + "handler` for command `shape`: invalid type: integer `5`, expected a string\""},
+         })
+        EXPECT_EQ(invoke(body), answer) << body;
+}
+
 }  // namespace

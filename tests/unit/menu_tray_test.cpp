@@ -284,6 +284,32 @@ TEST_F(PageMenus, WhatMayGoWhereAndTheErrorsSayingSo) {
     EXPECT_EQ(ok("menu", "items", {{"rid", wide}}), json::array());
 }
 
+// A description's members are those of its kind: another kind's are not read, so not refused.
+TEST_F(PageMenus, ANewNodeReadsOnlyTheMembersOfItsKind) {
+    const std::string invalid = "invalid args `";
+    struct Case {
+        json args;
+        std::string error;  // empty: made
+    };
+    for (const auto& c : std::vector<Case>{
+             {{{"kind", "Menu"}, {"text", 5}, {"enabled", "x"}, {"checked", "x"}, {"icon", "x"}, {"item", 5}}, ""},
+             {{{"kind", "MenuItem"}, {"checked", "x"}, {"icon", "x"}, {"items", "x"}}, ""},
+             {{{"kind", "Check"}, {"checked", "x"}},
+              invalid + "checked` for command `new`: invalid type: string \"x\", expected a boolean"},
+             {{{"kind", "Icon"}, {"icon", "x"}},
+              invalid + "icon` for command `new`: invalid type: string \"x\", expected u64"},
+             {{{"kind", "Submenu"}, {"items", "x"}},
+              invalid + "items` for command `new`: invalid type: string \"x\", expected an array of resource ids"},
+             {{{"kind", "Predefined"}}, "command new missing required key item"},
+             {{{"kind", "MenuItem"}, {"accelerator", "Ctrl+Nope"}},
+              "invalid accelerator `Ctrl+Nope`: unknown key `Nope`"},
+         }) {
+        const auto answer = invoke("menu", "new", c.args);
+        if (c.error.empty()) EXPECT_TRUE(answer.contains("ok")) << c.args << ": " << answer;
+        else EXPECT_EQ(answer, json({{"err", c.error}})) << c.args;
+    }
+}
+
 TEST_F(PageMenus, ATrayIconShowsItsMenuAsItChangesAndGoesWithItsResource) {
     const auto menu = make_menu();
     const auto before = platform.tray_icons.size();  // the program's own

@@ -6,6 +6,7 @@
 #include "shell/app.hpp"
 #include "shell/group_support.hpp"
 #include "shell/image.hpp"
+#include "shell/menu_args.hpp"
 #include "shell/page_menus.hpp"
 
 namespace kelvaro::groups::tray {
@@ -14,48 +15,127 @@ using namespace shell;
 
 using bridge::Answer;
 using bridge::Invocation;
-using bridge::ResourceId;
 
 namespace {
 
 // A page may keep this many icons at once; the notification area is shared with every program.
 constexpr std::size_t max_page_tray_icons = 16;
 
-std::expected<std::shared_ptr<PageTrayIcon>, Answer> tray_arg(Invocation& c) {
-    auto rid = c.arg<ResourceId>("rid");
-    if (!rid) return std::unexpected(rid.error());
-    auto icon = c.bridge.resources().get<PageTrayIcon>(c.webview, *rid);
-    if (!icon) return std::unexpected(Answer::error(icon.error()));
-    return *icon;
-}
+using TrayRef = ResourceRef<PageTrayIcon>;
 
-std::expected<platform::IconImage, Answer> image_of(Invocation& c, App& app, std::optional<ResourceId> rid) {
-    if (!rid) {
-        auto image = copy_image(app.manifest().default_window_icon);
-        if (!image) return std::unexpected(Answer::error(image.error()));
-        return *image;
+// The id a page gives its icon: a tray text, not empty.
+struct TrayIconId {
+    std::string value;
+    static std::expected<TrayIconId, std::string> from_json(const nlohmann::json& v) {
+        auto text = TrayText::from_json(v);
+        if (!text) return std::unexpected(text.error());
+        if (text->value.empty()) return std::unexpected("the id is empty");
+        return TrayIconId{std::move(text->value)};
     }
-    auto image = c.bridge.resources().get<Image>(c.webview, *rid);
+};
+
+struct NewTrayIcon {
+    std::optional<TrayIconId> id;  // none: one is made up
+    std::optional<ImageRef> icon;  // none: the program's window icon
+    std::optional<MenuRef> menu;
+    std::optional<TrayText> tooltip;
+    std::optional<TrayText> title;
+    std::optional<bool> menu_on_left_click;
+    std::optional<bool> icon_as_template;
+    std::optional<TrayText> temp_dir_path;
+    std::optional<std::shared_ptr<bridge::PageChannel>> handler;  // where the icon's events go
+    using T = NewTrayIcon;
+    static constexpr auto members = std::tuple{
+        bridge::argument("id", &T::id),
+        bridge::argument("icon", &T::icon),
+        bridge::argument("menu", &T::menu),
+        bridge::argument("tooltip", &T::tooltip),
+        bridge::argument("title", &T::title),
+        bridge::argument("showMenuOnLeftClick", &T::menu_on_left_click),
+        bridge::argument("iconAsTemplate", &T::icon_as_template),
+        bridge::argument("tempDirPath", &T::temp_dir_path),
+        bridge::argument("handler", &T::handler),
+    };
+};
+
+struct TrayById {
+    std::string id;
+    static constexpr auto members = std::tuple{bridge::argument("id", &TrayById::id)};
+};
+
+struct TrayImage {
+    TrayRef rid;
+    std::optional<ImageRef> icon;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayImage::rid), bridge::argument("icon", &TrayImage::icon)};
+};
+
+struct TrayMenu {
+    TrayRef rid;
+    std::optional<MenuRef> menu;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayMenu::rid), bridge::argument("menu", &TrayMenu::menu)};
+};
+
+// An icon and one of its texts; none takes the text away.
+struct TrayTooltip {
+    TrayRef rid;
+    std::optional<TrayText> text;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayTooltip::rid), bridge::argument("tooltip", &TrayTooltip::text)};
+};
+
+struct TrayTitle {
+    TrayRef rid;
+    std::optional<TrayText> text;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayTitle::rid), bridge::argument("title", &TrayTitle::text)};
+};
+
+struct TrayTempDir {
+    TrayRef rid;
+    std::optional<TrayText> text;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayTempDir::rid), bridge::argument("path", &TrayTempDir::text)};
+};
+
+// An icon and one of its flags.
+struct TrayVisible {
+    TrayRef rid;
+    bool on = false;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayVisible::rid), bridge::argument("visible", &TrayVisible::on)};
+};
+
+struct TrayMenuOnLeft {
+    TrayRef rid;
+    bool on = false;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayMenuOnLeft::rid), bridge::argument("onLeft", &TrayMenuOnLeft::on)};
+};
+
+struct TrayAsTemplate {
+    TrayRef rid;
+    bool on = false;
+    static constexpr auto members =
+        std::tuple{bridge::argument("rid", &TrayAsTemplate::rid), bridge::argument("asTemplate", &TrayAsTemplate::on)};
+};
+
+// The icon's image: the image of `ref`, or the program's window icon.
+std::expected<platform::IconImage, Answer> image_of(const Invocation& c, App& app, const std::optional<ImageRef>& ref) {
+    if (ref) return icon_of(c, *ref);
+    auto image = copy_image(app.manifest().default_window_icon);
     if (!image) return std::unexpected(Answer::error(image.error()));
-    return platform::IconImage{(*image)->pixels(), (*image)->width(), (*image)->height()};
+    return *image;
 }
 
-std::expected<std::shared_ptr<MenuNode>, Answer> menu_of(Invocation& c, std::optional<ResourceId> rid) {
-    if (!rid) return std::shared_ptr<MenuNode>{};
-    auto menu = c.bridge.resources().get<MenuNode>(c.webview, *rid);
-    if (!menu) return std::unexpected(Answer::error(menu.error()));
-    if (!(*menu)->holds_items())
-        return std::unexpected(Answer::error("a " + std::string(kind_name((*menu)->kind)) + " holds no items"));
-    return *menu;
+std::optional<std::string> text_of(const std::optional<TrayText>& text) {
+    if (!text) return std::nullopt;
+    return text->value;
 }
 
-std::expected<std::optional<std::string>, Answer> text_of(Invocation& c, std::string_view key) {
-    auto text = c.optional_arg<std::string>(key);
-    if (!text) return std::unexpected(text.error());
-    if (*text && ((*text)->size() > max_menu_text || (*text)->find('\0') != std::string::npos))
-        return std::unexpected(
-            c.invalid(key, "the text must hold no NUL and at most " + std::to_string(max_menu_text) + " bytes"));
-    return *text;
+std::vector<platform::MenuItemOptions> entries_of(const std::shared_ptr<MenuNode>& menu) {
+    return menu ? platform_entries(*menu) : std::vector<platform::MenuItemOptions>{};
 }
 
 platform::TrayIcon* native_of(App& app, const PageTrayIcon& icon) {
@@ -63,52 +143,27 @@ platform::TrayIcon* native_of(App& app, const PageTrayIcon& icon) {
     return shown ? &shown->native() : nullptr;
 }
 
-Answer create(Invocation& c, App& app, PageMenus& menus) {
-    auto id = text_of(c, "id");
-    if (!id) return id.error();
-    if (*id && (*id)->empty()) return c.invalid("id", "the id is empty");
-    auto icon_rid = c.optional_arg<ResourceId>("icon");
-    if (!icon_rid) return icon_rid.error();
-    auto image = image_of(c, app, *icon_rid);
+Answer create(Invocation& c, App& app, PageMenus& menus, const NewTrayIcon& a) {
+    auto image = image_of(c, app, a.icon);
     if (!image) return image.error();
-    auto menu_rid = c.optional_arg<ResourceId>("menu");
-    if (!menu_rid) return menu_rid.error();
-    auto menu = menu_of(c, *menu_rid);
+    auto menu = menu_of(c, a.menu);
     if (!menu) return menu.error();
-    auto tooltip = text_of(c, "tooltip");
-    if (!tooltip) return tooltip.error();
-    auto title = text_of(c, "title");
-    if (!title) return title.error();
-    auto on_left = c.optional_arg<bool>("showMenuOnLeftClick");
-    if (!on_left) return on_left.error();
-    auto as_template = c.optional_arg<bool>("iconAsTemplate");
-    if (!as_template) return as_template.error();
-    auto temp_dir = text_of(c, "tempDirPath");
-    if (!temp_dir) return temp_dir.error();
-    auto present = c.optional_arg<nlohmann::json>("handler");
-    if (!present) return present.error();
-    std::shared_ptr<bridge::PageChannel> channel;
-    if (*present) {
-        auto ch = c.channel_arg("handler");
-        if (!ch) return ch.error();
-        channel = std::move(*ch);
-    }
     // The icon's menu choices go to whatever menu the icon has at the time.
     auto resource = std::make_shared<PageTrayIcon>(app, c.webview, std::string());
     resource->menu = *menu;
-    resource->temp_dir_path = *temp_dir;
-    TrayIconBuilder builder = *id ? TrayIconBuilder(**id) : TrayIconBuilder();
+    resource->temp_dir_path = text_of(a.temp_dir_path);
+    TrayIconBuilder builder = a.id ? TrayIconBuilder(a.id->value) : TrayIconBuilder();
     builder.icon(std::move(*image))
-        .menu_on_left_click(on_left->value_or(false))
-        .icon_as_template(as_template->value_or(false));
-    if (*tooltip) builder.tooltip(**tooltip);
-    if (*title) builder.title(**title);
-    builder.menu(*menu ? platform_entries(**menu) : std::vector<platform::MenuItemOptions>{},
+        .menu_on_left_click(a.menu_on_left_click.value_or(false))
+        .icon_as_template(a.icon_as_template.value_or(false));
+    if (a.tooltip) builder.tooltip(a.tooltip->value);
+    if (a.title) builder.title(a.title->value);
+    builder.menu(entries_of(*menu),
                  [&menus, weak = std::weak_ptr(resource), window = c.window](const std::string& serial) {
                      if (auto r = weak.lock(); r && r->menu) menus.choose(r->menu, serial, window);
                  });
-    if (channel)
-        builder.on_tray_icon_event([channel](const TrayIcon&, const TrayIconEvent& event) {
+    if (a.handler)
+        builder.on_tray_icon_event([channel = *a.handler](const TrayIcon&, const TrayIconEvent& event) {
             channel->send(bridge::Body::json(tray_event_json(event).dump()));
         });
     auto shown = builder.build(app);
@@ -121,94 +176,89 @@ Answer create(Invocation& c, App& app, PageMenus& menus) {
     return Answer::json({{"rid", *rid}, {"id", resource->id}});
 }
 
+// `run(icon, native, args)` on the icon of `rid`; `native` is null while the icon is not shown.
+template <typename Args, typename Run>
+auto on_icon(App& app, Run run) {
+    return [&app, run = std::move(run)](Invocation& c, const Args& a) -> Answer {
+        auto icon = lookup(c, a.rid);
+        if (!icon) return icon.error();
+        return run(c, **icon, native_of(app, **icon), a);
+    };
+}
+
+template <typename Args>
+void add_text_setter(bridge::CommandGroup& g, App& app, std::string name,
+                     void (platform::TrayIcon::*set)(std::optional<std::string>)) {
+    g.sync<Args>(std::move(name),
+                 on_icon<Args>(app, [set](Invocation&, PageTrayIcon&, platform::TrayIcon* native, const Args& a) {
+                     if (native) (native->*set)(text_of(a.text));
+                     return Answer::json(nullptr);
+                 }));
+}
+
+template <typename Args>
+void add_flag_setter(bridge::CommandGroup& g, App& app, std::string name, void (platform::TrayIcon::*set)(bool)) {
+    g.sync<Args>(std::move(name),
+                 on_icon<Args>(app, [set](Invocation&, PageTrayIcon&, platform::TrayIcon* native, const Args& a) {
+                     if (native) (native->*set)(a.on);
+                     return Answer::json(nullptr);
+                 }));
+}
+
 }  // namespace
 
 bridge::CommandGroup tray_commands(App& app, std::shared_ptr<PageMenus> menus) {
     bridge::CommandGroup g("tray");
     g.sync("new", [&app, menus](Invocation& c) {
+        // The page's share is checked before its arguments are read.
         if (menus->tray_count(c.webview) >= max_page_tray_icons)
             return Answer::error("a page may show at most " + std::to_string(max_page_tray_icons) + " tray icons");
-        return create(c, app, *menus);
+        auto a = bridge::read_arguments<NewTrayIcon>(c);
+        if (!a) return a.error();
+        return create(c, app, *menus, *a);
     });
-    g.sync("get_by_id", [menus](Invocation& c) {
-        auto id = c.arg<std::string>("id");
-        if (!id) return id.error();
-        auto icon = menus->find_tray(c.webview, *id);
+    g.sync<TrayById>("get_by_id", [menus](Invocation& c, const TrayById& a) {
+        auto icon = menus->find_tray(c.webview, a.id);
         if (!icon || !icon->rid) return Answer::json(nullptr);
         return Answer::json(*icon->rid);
     });
-    g.sync("remove_by_id", [menus](Invocation& c) {
-        auto id = c.arg<std::string>("id");
-        if (!id) return id.error();
-        auto icon = menus->find_tray(c.webview, *id);
-        if (!icon || !icon->rid) return Answer::error("this page has no tray icon with the id `" + *id + "`");
+    g.sync<TrayById>("remove_by_id", [menus](Invocation& c, const TrayById& a) {
+        auto icon = menus->find_tray(c.webview, a.id);
+        if (!icon || !icon->rid) return Answer::error("this page has no tray icon with the id `" + a.id + "`");
         auto taken = c.bridge.resources().take(c.webview, *icon->rid);
         if (!taken) return Answer::error(taken.error());
         return Answer::json(nullptr);  // the icon goes with the last reference, here
     });
-    g.sync("set_icon", [&app](Invocation& c) {
-        auto icon = tray_arg(c);
-        if (!icon) return icon.error();
-        auto rid = c.optional_arg<ResourceId>("icon");
-        if (!rid) return rid.error();
-        auto image = image_of(c, app, *rid);
-        if (!image) return image.error();
-        if (auto* native = native_of(app, **icon))
-            if (auto set = native->set_image(std::move(*image)); !set) return Answer::error(set.error());
-        return Answer::json(nullptr);
-    });
-    g.sync("set_menu", [&app](Invocation& c) {
-        auto icon = tray_arg(c);
-        if (!icon) return icon.error();
-        auto rid = c.optional_arg<ResourceId>("menu");
-        if (!rid) return rid.error();
-        auto menu = menu_of(c, *rid);
-        if (!menu) return menu.error();
-        (*icon)->menu = *menu;
-        if (auto* native = native_of(app, **icon))
-            native->set_menu(*menu ? platform_entries(**menu) : std::vector<platform::MenuItemOptions>{});
-        return Answer::json(nullptr);
-    });
-    const auto text_setter = [&app](std::string key, void (platform::TrayIcon::*set)(std::optional<std::string>)) {
-        return [&app, key = std::move(key), set](Invocation& c) {
-            auto icon = tray_arg(c);
-            if (!icon) return icon.error();
-            auto text = text_of(c, key);
-            if (!text) return text.error();
-            if (auto* native = native_of(app, **icon)) (native->*set)(std::move(*text));
-            return Answer::json(nullptr);
-        };
-    };
-    g.sync("set_tooltip", text_setter("tooltip", &platform::TrayIcon::set_tooltip));
-    g.sync("set_title", text_setter("title", &platform::TrayIcon::set_title));
-    const auto flag_setter = [&app](std::string key, void (platform::TrayIcon::*set)(bool)) {
-        return [&app, key = std::move(key), set](Invocation& c) {
-            auto icon = tray_arg(c);
-            if (!icon) return icon.error();
-            auto on = c.arg<bool>(key);
-            if (!on) return on.error();
-            if (auto* native = native_of(app, **icon)) (native->*set)(*on);
-            return Answer::json(nullptr);
-        };
-    };
-    g.sync("set_visible", flag_setter("visible", &platform::TrayIcon::set_visible));
-    g.sync("set_show_menu_on_left_click", flag_setter("onLeft", &platform::TrayIcon::set_menu_on_left_click));
+    g.sync<TrayImage>("set_icon", on_icon<TrayImage>(app, [&app](Invocation& c, PageTrayIcon&,
+                                                                 platform::TrayIcon* native, const TrayImage& a) {
+                          auto image = image_of(c, app, a.icon);
+                          if (!image) return image.error();
+                          if (native)
+                              if (auto set = native->set_image(std::move(*image)); !set)
+                                  return Answer::error(set.error());
+                          return Answer::json(nullptr);
+                      }));
+    g.sync<TrayMenu>("set_menu", on_icon<TrayMenu>(app, [](Invocation& c, PageTrayIcon& icon,
+                                                           platform::TrayIcon* native, const TrayMenu& a) {
+                         auto menu = menu_of(c, a.menu);
+                         if (!menu) return menu.error();
+                         icon.menu = *menu;
+                         if (native) native->set_menu(entries_of(*menu));
+                         return Answer::json(nullptr);
+                     }));
+    add_text_setter<TrayTooltip>(g, app, "set_tooltip", &platform::TrayIcon::set_tooltip);
+    add_text_setter<TrayTitle>(g, app, "set_title", &platform::TrayIcon::set_title);
+    add_flag_setter<TrayVisible>(g, app, "set_visible", &platform::TrayIcon::set_visible);
+    add_flag_setter<TrayMenuOnLeft>(g, app, "set_show_menu_on_left_click", &platform::TrayIcon::set_menu_on_left_click);
     // Template images are tinted by systems that have them; this one shows icons as they are.
-    g.sync("set_icon_as_template", [](Invocation& c) {
-        auto icon = tray_arg(c);
-        if (!icon) return icon.error();
-        auto on = c.arg<bool>("asTemplate");
-        if (!on) return on.error();
-        return Answer::json(nullptr);
-    });
-    g.sync("set_temp_dir_path", [](Invocation& c) {
-        auto icon = tray_arg(c);
-        if (!icon) return icon.error();
-        auto path = text_of(c, "path");
-        if (!path) return path.error();
-        (*icon)->temp_dir_path = std::move(*path);
-        return Answer::json(nullptr);
-    });
+    g.sync<TrayAsTemplate>("set_icon_as_template",
+                           on_icon<TrayAsTemplate>(app, [](Invocation&, PageTrayIcon&, platform::TrayIcon*,
+                                                           const TrayAsTemplate&) { return Answer::json(nullptr); }));
+    g.sync<TrayTempDir>("set_temp_dir_path", on_icon<TrayTempDir>(app, [](Invocation&, PageTrayIcon& icon,
+                                                                          platform::TrayIcon*, const TrayTempDir& a) {
+                            icon.temp_dir_path = text_of(a.text);
+                            return Answer::json(nullptr);
+                        }));
     return g;
 }
 
