@@ -48,12 +48,12 @@ struct HostApp {
         auto built = std::move(*builder).build(std::move(*manifest));
         if (!built) fail(built.error());
         app = std::move(*built);
-        bridge::CommandGroup bench("bench");
+        bridge::Commands bench("bench");
         bench.sync("echo", [](bridge::Invocation& c) {
             if (auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::Answer::bytes(bytes->data);
             return bridge::Answer::json(std::get<nlohmann::json>(c.request.body));
         });
-        app->bridge().add_group(std::move(bench));
+        app->bridge().add_commands(std::move(bench));
         if (auto w = app->create_window(app->manifest().windows.at(0)); !w) fail(w.error());
         webview = platform.webviews.at(0);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The program on the in-process platform, as the fuzz targets of the page bridge drive it: made by
-// fuzz/program_main.cpp with the program's own assembly (core groups, the three integrations, the
+// fuzz/program_main.cpp with the program's own assembly (core groups, the three desktop groups, the
 // tray set up once the loop runs), its event loop running while libFuzzer feeds the target. It
 // adds a command group "fuzz" whose "echo" answers the payload (bytes as bytes), permitted for the
 // main window's local content. Inputs name the process's invoke key as "@K", which `with_key`

@@ -1,5 +1,5 @@
 // The process arguments of a start by a link: the input's NUL-separated parts after the program
-// path, read as the deep-link integration reads them for its schemes. Checks that a link is taken
+// path, read as the deep-link group reads them for its schemes. Checks that a link is taken
 // only from a sole argument, only for a configured scheme, and as a URL that serializes to itself.
 #include <cstdint>
 #include <string>

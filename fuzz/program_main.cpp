@@ -30,8 +30,8 @@ void furnish(platform::testing::FakePlatform& p) {
     p.cursor = {640, 400};
 }
 
-bridge::CommandGroup echo_group() {
-    bridge::CommandGroup fuzz("fuzz");
+bridge::Commands echo_group() {
+    bridge::Commands fuzz("fuzz");
     fuzz.sync("echo", [](bridge::Invocation& c) {
         if (auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::Answer::bytes(bytes->data);
         return bridge::Answer::json(std::get<nlohmann::json>(c.request.body));
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     auto app = std::move(*builder).build(std::move(*manifest));
     if (!app) BridgeApp::fail(app.error());
     b.app = app->get();
-    b.app->bridge().add_group(echo_group());
+    b.app->bridge().add_commands(echo_group());
     int status = 1;
     b.platform.while_running = [&](platform::testing::FakePlatform& p) {
         if (p.webviews.empty() || p.tray_icons.size() < 2) BridgeApp::fail("the program did not set up");

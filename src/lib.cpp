@@ -26,9 +26,9 @@ int fatal(const std::string& message) {
 }  // namespace
 
 shell::Builder& assemble(shell::Builder& builder) {
-    return builder.plugin(std::make_unique<groups::global_shortcut::GlobalShortcut>())
-        .plugin(std::make_unique<groups::notification::Notification>(bring_main_window_forward))
-        .plugin(std::make_unique<groups::deep_link::DeepLink>())
+    return builder.group(std::make_unique<groups::global_shortcut::GlobalShortcut>())
+        .group(std::make_unique<groups::notification::Notification>(bring_main_window_forward))
+        .group(std::make_unique<groups::deep_link::DeepLink>())
         .setup([](shell::App& app) { return setup_tray(app); });
 }
 

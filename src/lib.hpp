@@ -10,8 +10,8 @@ namespace kelvaro {
 
 inline constexpr std::size_t context_thread_stack_bytes = std::size_t{8} * 1024 * 1024;
 
-// Registers the program's integrations on `builder`, in their order, and its setup hook (the tray):
-// what the program is made of beside the core groups the builder brings. Main thread.
+// Registers the program's own groups (beside the core ones) on `builder`, in their order, and its setup hook (the
+// tray): what the program is made of beside the core groups the builder brings. Main thread.
 shell::Builder& assemble(shell::Builder& builder);
 
 // Runs the whole sequence on `platform` and returns the process exit status: 0 after a normal

@@ -103,10 +103,10 @@ struct DeepLinkCommand {
     static constexpr auto members = std::tuple{bridge::argument("command", &DeepLinkCommand::command)};
 };
 
-bridge::CommandGroup test_group(shell::App& app) {
+bridge::Commands test_group(shell::App& app) {
     using bridge::Answer;
     using bridge::Invocation;
-    bridge::CommandGroup g("kelvaro-test");
+    bridge::Commands g("kelvaro-test");
     auto echo = [](Invocation& c) {
         if (auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return Answer::bytes(bytes->data);
         return Answer::json(std::get<nlohmann::json>(c.request.body));
@@ -147,7 +147,7 @@ bridge::CommandGroup test_group(shell::App& app) {
     // The deep-link group's own commands, past the permission check that keeps pages from them.
     g.async<DeepLinkCommand>("deep_link", [&app](Invocation& c, const DeepLinkCommand& a) {
         const std::string& command = a.command;
-        auto* deep_link = dynamic_cast<groups::deep_link::DeepLink*>(app.integration("deep-link"));
+        auto* deep_link = dynamic_cast<groups::deep_link::DeepLink*>(app.group("deep-link"));
         const bridge::Command* run =
             deep_link && deep_link->commands() ? deep_link->commands()->find(command) : nullptr;
         if (!run) return Answer::error("the deep-link group has no command " + command);
@@ -164,7 +164,7 @@ bridge::CommandGroup test_group(shell::App& app) {
 void install_instruments(shell::App& app) {
 #ifdef KELVARO_TEST_HOOKS
     if (!std::getenv("KELVARO_TEST_INSTRUMENTS")) return;
-    app.bridge().add_group(test_group(app));
+    app.bridge().add_commands(test_group(app));
     app.add_init_script("window.__kelvaroTestInjected = (window.__kelvaroTestInjected || 0) + 1;");
     // Lets test pages post calls of their own through the message channel, and forge wrong keys.
     app.add_init_script("window.__kelvaroTestInvokeKey = " + nlohmann::json(app.invoke_key()).dump() + ";");

@@ -10,7 +10,7 @@ namespace kelvaro::test_hooks {
 
 // The fault named by KELVARO_TEST_FAULT, or empty. Known faults:
 //   "context"            creating the manifest fails
-//   "deep-link-settings" the deep-link integration gets settings it cannot read
+//   "deep-link-settings" the deep-link group gets settings it cannot read
 //   "setup-hook"         the setup hook fails after the main window exists
 //   "tray-image"         the manifest's tray entry has no image, so its icon cannot be made
 //   "window-icon"        there is no default window icon, so the program's tray icon cannot be made

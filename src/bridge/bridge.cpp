@@ -64,9 +64,9 @@ Bridge::~Bridge() { shutdown(); }
 
 void Bridge::shutdown() { workers_.stop(); }
 
-void Bridge::add_group(CommandGroup group) {
-    auto name = group.name();
-    groups_.insert_or_assign(std::move(name), std::move(group));
+void Bridge::add_commands(Commands commands) {
+    auto name = commands.name();
+    groups_.insert_or_assign(std::move(name), std::move(commands));
 }
 
 void Bridge::add_page_script(std::string script) { page_scripts_.push_back(std::move(script)); }

@@ -30,9 +30,9 @@ public:
     Bridge(Host& host, HostInfo info, PermissionTable table);
     ~Bridge();
 
-    // Before any web view exists.
-    void add_group(CommandGroup group);
-    // A page script of a command group or integration, injected after the bridge's own scripts in
+    // A group's commands; before any web view exists.
+    void add_commands(Commands commands);
+    // A page script of a command group, injected after the bridge's own scripts in
     // the order added.
     void add_page_script(std::string script);
 
@@ -46,7 +46,7 @@ public:
     void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
     // Lets go of what the top document of web view `webview` made (cached bodies, page listeners,
     // resources, what the groups keep for it): a reload or a navigation replaced it, or its
-    // engine's process ended. What the integrations keep across documents (shortcuts) stays.
+    // engine's process ended. What the groups keep across documents (shortcuts) stays.
     void document_ended(const std::string& webview) { end_document(webview, false); }
     // Forgets what belongs to web view `webview`: it is gone, and its document with it.
     void webview_destroyed(const std::string& webview) { end_document(webview, true); }
@@ -100,7 +100,7 @@ private:
     Host& host_;
     HostInfo info_;
     PermissionChecker checker_;
-    std::map<std::string, CommandGroup, std::less<>> groups_;
+    std::map<std::string, Commands, std::less<>> groups_;
     std::vector<std::string> page_scripts_;
     Events events_;
     ResourceTable resources_;

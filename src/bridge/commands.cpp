@@ -47,17 +47,17 @@ std::expected<std::shared_ptr<PageChannel>, Answer> Invocation::channel_arg(std:
     return bridge.page_channel(webview, *id);
 }
 
-CommandGroup& CommandGroup::sync(std::string command, std::function<Answer(Invocation&)> run) {
+Commands& Commands::sync(std::string command, std::function<Answer(Invocation&)> run) {
     commands_.insert_or_assign(std::move(command), Command{false, std::move(run)});
     return *this;
 }
 
-CommandGroup& CommandGroup::async(std::string command, std::function<Answer(Invocation&)> run) {
+Commands& Commands::async(std::string command, std::function<Answer(Invocation&)> run) {
     commands_.insert_or_assign(std::move(command), Command{true, std::move(run)});
     return *this;
 }
 
-const Command* CommandGroup::find(std::string_view command) const {
+const Command* Commands::find(std::string_view command) const {
     auto it = commands_.find(command);
     return it == commands_.end() ? nullptr : &it->second;
 }

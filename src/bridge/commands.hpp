@@ -176,18 +176,18 @@ struct Command {
     std::function<Answer(Invocation&)> run;
 };
 
-class CommandGroup {
+class Commands {
 public:
-    explicit CommandGroup(std::string name) : name_(std::move(name)) {}
-    CommandGroup& sync(std::string command, std::function<Answer(Invocation&)> run);
-    CommandGroup& async(std::string command, std::function<Answer(Invocation&)> run);
+    explicit Commands(std::string name) : name_(std::move(name)) {}
+    Commands& sync(std::string command, std::function<Answer(Invocation&)> run);
+    Commands& async(std::string command, std::function<Answer(Invocation&)> run);
     // A command whose arguments are read into `Args` (read_arguments) before `run(call, args)`.
     template <typename Args, typename Run>
-    CommandGroup& sync(std::string command, Run run) {
+    Commands& sync(std::string command, Run run) {
         return sync(std::move(command), with_arguments<Args>(std::move(run)));
     }
     template <typename Args, typename Run>
-    CommandGroup& async(std::string command, Run run) {
+    Commands& async(std::string command, Run run) {
         return async(std::move(command), with_arguments<Args>(std::move(run)));
     }
     [[nodiscard]] const std::string& name() const { return name_; }

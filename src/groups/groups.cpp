@@ -12,8 +12,8 @@
 
 namespace kelvaro::groups {
 
-std::vector<std::unique_ptr<shell::Integration>> core_groups() {
-    std::vector<std::unique_ptr<shell::Integration>> all;
+std::vector<std::unique_ptr<shell::Group>> core_groups() {
+    std::vector<std::unique_ptr<shell::Group>> all;
     // The page scripts go in this order: the path separators, the event internals, the window's
     // drag regions.
     all.push_back(app::app_group());
@@ -31,7 +31,7 @@ std::vector<std::unique_ptr<shell::Integration>> core_groups() {
 std::expected<shell::Builder, std::string> builder(platform::Platform& platform) {
     auto builder = shell::Builder::create(platform);
     if (!builder) return builder;
-    for (auto& group : core_groups()) builder->plugin(std::move(group));
+    for (auto& group : core_groups()) builder->group(std::move(group));
     return builder;
 }
 

@@ -7,12 +7,12 @@
 
 #include "platform/platform.hpp"
 #include "shell/builder.hpp"
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups {
 
 // The core groups in the order they plug in (which orders their page scripts).
-std::vector<std::unique_ptr<shell::Integration>> core_groups();
+std::vector<std::unique_ptr<shell::Group>> core_groups();
 
 // A builder with the core groups registered first (shell::Builder::create).
 std::expected<shell::Builder, std::string> builder(platform::Platform& platform);

@@ -20,7 +20,7 @@ const char* const main_window_entry = R"({
   "useHttpsScheme": false, "javascriptDisabled": false, "browserExtensionsEnabled": false
 })";
 
-const char* const plugin_settings_json = R"({
+const char* const group_settings_json = R"({
   "deep-link": {"desktop": {"schemes": ["kelvaro"]}},
   "updater": {"endpoints": [], "pubkey": ""}
 })";
@@ -36,7 +36,7 @@ PackageInfo AppManifest::package_info() const {
     return PackageInfo{product_name, version, authors, description, package_name};
 }
 
-const nlohmann::json& AppManifest::plugin_settings(std::string_view name) const {
+const nlohmann::json& AppManifest::group_settings(std::string_view name) const {
     static const nlohmann::json null_value;
     if (!plugins.is_object()) return null_value;
     auto it = plugins.find(name);
@@ -73,7 +73,7 @@ std::expected<AppManifest, std::string> build_manifest() {
     m.tray.image = tray_image;  // from the path's 2x sibling, icons/32x32@2x.png
     m.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
     m.default_window_icon = default_window_icon;
-    m.plugins = nlohmann::json::parse(plugin_settings_json);
+    m.plugins = nlohmann::json::parse(group_settings_json);
     m.permissions = build_permission_data();
     return m;
 }

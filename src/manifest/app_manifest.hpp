@@ -27,7 +27,7 @@ struct TrayEntry {
     bool show_menu_on_left_click = true;
 };
 
-// What the host hands to integrations and to the app group's commands.
+// What the host hands to the command groups.
 struct PackageInfo {
     std::string product_name;
     support::Version version;
@@ -67,11 +67,11 @@ struct AppManifest {
     std::optional<std::string> webview_fixed_runtime_path;  // not set: the installed runtime is used
     SecuritySettings security;
     nlohmann::json plugins;
-    PermissionData permissions;  // integration settings keyed by integration name
+    PermissionData permissions;  // group settings keyed by group name
 
     [[nodiscard]] PackageInfo package_info() const;
     // The settings held under `name`, or null when there are none.
-    [[nodiscard]] const nlohmann::json& plugin_settings(std::string_view name) const;
+    [[nodiscard]] const nlohmann::json& group_settings(std::string_view name) const;
 };
 
 // Builds the manifest from the compiled-in values. Fails only if a compiled-in value does not parse.

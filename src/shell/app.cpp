@@ -43,11 +43,11 @@ platform::WindowOptions window_options(const manifest::WindowEntry& e) {
 }  // namespace
 
 App::App(platform::Platform& platform, manifest::AppManifest manifest, std::string invoke_key,
-         bridge::PermissionTable permissions, std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup)
+         bridge::PermissionTable permissions, std::vector<std::unique_ptr<Group>> groups, SetupHook setup)
     : platform_(platform),
       manifest_(std::move(manifest)),
       invoke_key_(std::move(invoke_key)),
-      integrations_(std::move(integrations)),
+      groups_(std::move(groups)),
       bridge_(std::make_unique<bridge::Bridge>(
           *this,
           bridge::HostInfo{invoke_key_, manifest_.page_url, manifest_.security.freeze_prototype,
@@ -60,8 +60,8 @@ App::App(platform::Platform& platform, manifest::AppManifest manifest, std::stri
 
 App::~App() {
     release_pages();
-    // The integrations go while the bridge they send through is still there.
-    integrations_.clear();
+    // The groups go while the bridge they send through is still there.
+    groups_.clear();
 }
 
 void App::release_pages() {
@@ -70,12 +70,12 @@ void App::release_pages() {
         for (const auto& webview : window->webview_labels) bridge_->webview_destroyed(webview);
 }
 
-std::expected<void, std::string> App::initialize_integrations() {
-    for (auto& integration : integrations_) {
-        const std::string name(integration->name());
-        const nlohmann::json settings = manifest_.plugin_settings(name);
-        IntegrationContext context(*this, settings);
-        if (auto r = integration->initialize(context); !r)
+std::expected<void, std::string> App::initialize_groups() {
+    for (auto& group : groups_) {
+        const std::string name(group->name());
+        const nlohmann::json settings = manifest_.group_settings(name);
+        GroupContext context(*this, settings);
+        if (auto r = group->initialize(context); !r)
             return std::unexpected("failed to initialize plugin `" + name + "`: " + r.error());
     }
     return {};
@@ -91,8 +91,8 @@ std::string App::window_of(std::string_view webview) {
     return w ? w->label : std::string(webview);
 }
 
-Integration* App::integration(std::string_view name) const {
-    for (const auto& i : integrations_)
+Group* App::group(std::string_view name) const {
+    for (const auto& i : groups_)
         if (i->name() == name) return i.get();
     return nullptr;
 }

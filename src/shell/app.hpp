@@ -1,5 +1,5 @@
 #pragma once
-// The application object: owns the manifest, the integrations, the windows and the event loop
+// The application object: owns the manifest, the command groups, the windows and the event loop
 // for the life of the process. Main thread only, except where a member says otherwise.
 #include <functional>
 #include <map>
@@ -13,7 +13,7 @@
 #include "bridge/permission_table.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/platform.hpp"
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 #include "shell/tray_icon.hpp"
 #include "shell/window.hpp"
 
@@ -49,7 +49,7 @@ public:
     // Builds the page bridge over `permissions` (resolved from the manifest's permission data):
     // its scheme, message handler and scripts go to every web view made afterwards.
     App(platform::Platform& platform, manifest::AppManifest manifest, std::string invoke_key,
-        bridge::PermissionTable permissions, std::vector<std::unique_ptr<Integration>> integrations, SetupHook setup);
+        bridge::PermissionTable permissions, std::vector<std::unique_ptr<Group>> groups, SetupHook setup);
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -69,9 +69,9 @@ public:
     std::string window_of(std::string_view webview) override;
     void post_to_main(std::function<void()> task) override { platform_.event_loop().post(std::move(task)); }
 
-    // Initialises the integrations in registration order; the first failure stops.
-    std::expected<void, std::string> initialize_integrations();
-    [[nodiscard]] Integration* integration(std::string_view name) const;
+    // Initialises the groups in registration order; the first failure stops.
+    std::expected<void, std::string> initialize_groups();
+    [[nodiscard]] Group* group(std::string_view name) const;
 
     // Runs the event loop until an exit request goes through and returns the process exit status.
     int run(std::function<void(RunEvent)> on_event);
@@ -136,7 +136,7 @@ private:
     manifest::AppManifest manifest_;
     std::string invoke_key_;
     std::vector<std::string> arguments_;
-    std::vector<std::unique_ptr<Integration>> integrations_;
+    std::vector<std::unique_ptr<Group>> groups_;
     std::unique_ptr<bridge::Bridge> bridge_;
     std::shared_ptr<PageMenus> page_menus_;
     SetupHook setup_;

@@ -21,8 +21,8 @@ std::expected<Builder, std::string> Builder::create(platform::Platform& platform
     return Builder(platform, std::move(*key));
 }
 
-Builder& Builder::plugin(std::unique_ptr<Integration> integration) {
-    integrations_.push_back(std::move(integration));
+Builder& Builder::group(std::unique_ptr<Group> group) {
+    groups_.push_back(std::move(group));
     return *this;
 }
 
@@ -42,12 +42,12 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppMan
     auto table = bridge::resolve_permission_table(manifest.permissions);
     if (!table) return std::unexpected("invalid permission data: " + table.error());
     auto app = std::make_unique<App>(*platform_, std::move(manifest), std::move(invoke_key_), std::move(*table),
-                                     std::move(integrations_), std::move(setup_));
+                                     std::move(groups_), std::move(setup_));
     app->set_arguments(std::move(arguments_));
     app->set_webview_runtime_present(platform_->web_engine().probe_webview_runtime());
     install_host_events(*app, app->bridge().events());
     if (auto r = create_manifest_tray_icon(*app); !r) return std::unexpected(r.error());
-    if (auto r = app->initialize_integrations(); !r) return std::unexpected(r.error());
+    if (auto r = app->initialize_groups(); !r) return std::unexpected(r.error());
     return app;
 }
 

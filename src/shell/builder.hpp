@@ -1,5 +1,5 @@
 #pragma once
-// Assembles the application: integrations in registration order and the setup hook.
+// Assembles the application: command groups in registration order and the setup hook.
 #include <expected>
 #include <memory>
 #include <string>
@@ -14,13 +14,13 @@ public:
     // Makes the per-process invoke key from the OS random source.
     static std::expected<Builder, std::string> create(platform::Platform& platform);
 
-    Builder& plugin(std::unique_ptr<Integration> integration);
+    Builder& group(std::unique_ptr<Group> group);
     Builder& setup(SetupHook hook);
-    // The process arguments (program path first, UTF-8) that integrations may read.
+    // The process arguments (program path first, UTF-8) that groups may read.
     Builder& arguments(std::vector<std::string> arguments);
     [[nodiscard]] const std::string& invoke_key() const { return invoke_key_; }
 
-    // Creates the event loop and the manifest's tray icon, then initialises the integrations in
+    // Creates the event loop and the manifest's tray icon, then initialises the groups in
     // registration order.
     std::expected<std::unique_ptr<App>, std::string> build(manifest::AppManifest manifest) &&;
 
@@ -30,7 +30,7 @@ private:
 
     platform::Platform* platform_;
     std::string invoke_key_;
-    std::vector<std::unique_ptr<Integration>> integrations_;
+    std::vector<std::unique_ptr<Group>> groups_;
     std::vector<std::string> arguments_;
     SetupHook setup_;
 };

@@ -51,7 +51,7 @@ test('the main window has the manifest title, size, minimum size and is centred;
 });
 
 const faults = [
-  ['an integration whose settings cannot be read', 'deep-link-settings',
+  ['a group whose settings cannot be read', 'deep-link-settings',
     /failed to initialize plugin `deep-link`: data did not match any variant of untagged enum DesktopProtocol/, false],
   ['a failing context creation', 'context', /generated application context failed during creation/, false],
   ['a failing setup hook', 'setup-hook', /^Failed to setup app: error encountered during setup hook: injected test fault$/m, true],

@@ -226,7 +226,7 @@ TEST(ExecProgram, PathsAnExecLineCannotCarryAreRefused) {
               "alone.");
 }
 
-// Registration through the registry's keys, as the deep-link integration makes it.
+// Registration through the registry's keys, as the deep-link group makes it.
 class SchemeRegistration : public DesktopFiles {
 protected:
     RegistryResult<void> register_command(const std::string& command) {

@@ -138,11 +138,11 @@ struct Need {
 };
 
 TEST_F(Routing, ArgumentErrorsReachThePage) {
-    bridge::CommandGroup g("kelvaro-test");
+    bridge::Commands g("kelvaro-test");
     g.sync<Need>("need", [](bridge::Invocation&, const Need& a) {
         return bridge::Answer::json(a.value + std::uint32_t(a.even ? a.even->value : 0));
     });
-    app->bridge().add_group(g);
+    app->bridge().add_commands(g);
     auto invoke = [&](const std::string& body, const std::string& type) {
         bridge::Invocation call{app->bridge(), "main", "main", "need", bridge::LocalOrigin{}, {}};
         if (type == "bytes") call.request.body = bridge::Bytes{body};
@@ -181,7 +181,7 @@ struct Shape {
 };
 
 TEST_F(Routing, ConditionalAndOptionalContextMembers) {
-    bridge::CommandGroup g("kelvaro-test");
+    bridge::Commands g("kelvaro-test");
     g.sync<Shape>("shape", [](bridge::Invocation&, const Shape& a) {
         return bridge::Answer::json({a.sides, a.at ? a.at->value : -1, a.handler.has_value()});
     });

@@ -153,7 +153,7 @@ protected:
         manifest::grant_group(m.permissions, "kelvaro-test",
                               {"throw", "async_throw", "async_alloc", "unwritable", "echo", "async_echo"});
         build(std::move(m));
-        bridge::CommandGroup g("kelvaro-test");
+        bridge::Commands g("kelvaro-test");
         auto fail = [](bridge::Invocation&) -> bridge::Answer { throw std::runtime_error("failed on purpose"); };
         g.sync("throw", fail);
         g.async("async_throw", fail);
@@ -165,7 +165,7 @@ protected:
         };
         g.sync("echo", echo);
         g.async("async_echo", echo);
-        app->bridge().add_group(g);
+        app->bridge().add_commands(g);
     }
 };
 

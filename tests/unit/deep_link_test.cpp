@@ -249,7 +249,7 @@ TEST_F(Registration, AnExecutablePathThatCannotBeFoundIsAnsweredAndNothingIsWrit
               std::unexpected("The system cannot find the file specified. (0x00000002)"));
 }
 
-// The integration in a built application on the in-process platform.
+// The group in a built application on the in-process platform.
 class DeepLinkApp : public Routing {
 protected:
     void SetUp() override {}
@@ -259,15 +259,15 @@ protected:
         auto m = *manifest::build_manifest();
         m.plugins["deep-link"] = std::move(settings);
         auto builder = kelvaro::groups::builder(platform);
-        builder->plugin(std::make_unique<Listener>(heard))
-            .plugin(std::make_unique<DeepLink>())
+        builder->group(std::make_unique<Listener>(heard))
+            .group(std::make_unique<DeepLink>())
             .arguments(std::move(arguments));
         auto built = std::move(*builder).build(std::move(m));
         ASSERT_TRUE(built) << built.error();
         app = std::move(*built);
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         view = platform.webviews.at(0);
-        group = static_cast<DeepLink*>(app->integration("deep-link"))->commands();
+        group = static_cast<DeepLink*>(app->group("deep-link"))->commands();
     }
 
     // Runs a command of the group as the bridge does after its checks.
@@ -278,11 +278,11 @@ protected:
         return group->find(command)->run(call);
     }
 
-    // Hears "deep-link://new-url" from before the deep-link integration starts.
-    struct Listener final : shell::Integration {
+    // Hears "deep-link://new-url" from before the deep-link group starts.
+    struct Listener final : shell::Group {
         explicit Listener(std::vector<std::string>& heard) : heard(heard) {}
         std::string_view name() const override { return "listener"; }
-        std::expected<void, std::string> initialize(shell::IntegrationContext& context) override {
+        std::expected<void, std::string> initialize(shell::GroupContext& context) override {
             context.events().listen_host(
                 std::string(new_url_event), {},
                 [this](const std::string&, const std::string& payload) { heard.push_back(payload); });
@@ -292,7 +292,7 @@ protected:
     };
 
     std::vector<std::string> heard;
-    const bridge::CommandGroup* group = nullptr;
+    const bridge::Commands* group = nullptr;
 };
 
 TEST_F(DeepLinkApp, ALinkInTheArgumentsIsCurrentAndAnnouncedOnce) {

@@ -139,7 +139,7 @@ TEST(HotKeyParser, NormalAndWrittenOutForms) {
     }
 }
 
-// The application with the integration, "unregister_all" granted too, and helpers that call its
+// The application with the group, "unregister_all" granted too, and helpers that call its
 // commands as the page does.
 class Shortcuts : public Routing {
 protected:
@@ -147,7 +147,7 @@ protected:
         auto manifest = *manifest::build_manifest();
         manifest.permissions.capabilities.at(0).permissions.push_back("global-shortcut:allow-unregister-all");
         auto builder = kelvaro::groups::builder(platform);
-        builder->plugin(std::make_unique<GlobalShortcut>());
+        builder->group(std::make_unique<GlobalShortcut>());
         auto built = std::move(*builder).build(std::move(manifest));
         ASSERT_TRUE(built) << built.error();
         app = std::move(*built);

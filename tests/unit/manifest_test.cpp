@@ -82,10 +82,10 @@ TEST(Manifest, SecurityAndIntegrationSettings) {
     EXPECT_FALSE(m.security.csp || m.security.dev_csp);
     EXPECT_FALSE(m.security.freeze_prototype);
     EXPECT_EQ(m.security.pattern, "brownfield");
-    EXPECT_EQ(m.plugin_settings("deep-link"), nlohmann::json::parse(R"({"desktop":{"schemes":["kelvaro"]}})"));
-    EXPECT_EQ(m.plugin_settings("updater"), nlohmann::json::parse(R"({"endpoints":[],"pubkey":""})"));
-    EXPECT_TRUE(m.plugin_settings("notification").is_null());
-    EXPECT_TRUE(m.plugin_settings("global-shortcut").is_null());
+    EXPECT_EQ(m.group_settings("deep-link"), nlohmann::json::parse(R"({"desktop":{"schemes":["kelvaro"]}})"));
+    EXPECT_EQ(m.group_settings("updater"), nlohmann::json::parse(R"({"endpoints":[],"pubkey":""})"));
+    EXPECT_TRUE(m.group_settings("notification").is_null());
+    EXPECT_TRUE(m.group_settings("global-shortcut").is_null());
 }
 
 }  // namespace

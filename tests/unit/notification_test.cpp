@@ -214,12 +214,12 @@ TEST(NotificationData, AcceptsAndRejects) {
     }
 }
 
-// The application with the notification integration, on the in-process platform.
+// The application with the notification group, on the in-process platform.
 class NotificationCommands : public Routing {
 protected:
     void SetUp() override {
         auto builder = kelvaro::groups::builder(platform);
-        builder->plugin(std::make_unique<Notification>());
+        builder->group(std::make_unique<Notification>());
         app = std::move(*std::move(*builder).build(*manifest::build_manifest()));
         ASSERT_TRUE(app->create_window(app->manifest().windows[0]));
         view = platform.webviews.at(0);

@@ -28,20 +28,20 @@ using program_fixture::program_manifest;
 namespace {
 
 // Records its initialisation and the settings it was handed.
-class Recorder final : public Integration {
+class Recorder final : public Group {
 public:
     Recorder(std::string name, std::vector<std::string>& log, bool fail = false)
         : name_(std::move(name)), log_(log), fail_(fail) {}
     std::string_view name() const override { return name_; }
-    std::expected<void, std::string> initialize(IntegrationContext& context) override {
+    std::expected<void, std::string> initialize(GroupContext& context) override {
         log_.push_back(name_ + " " + context.settings().dump());
         if (fail_) return std::unexpected("cannot read settings");
-        // What an integration plugs in: a page script and a command group of its own.
+        // What a group plugs in: a page script and commands of its own.
         context.add_page_script("/* " + name_ + " */");
-        kelvaro::bridge::CommandGroup group(name_);
+        kelvaro::bridge::Commands group(name_);
         group.sync("args", [args = std::vector<std::string>(context.arguments().begin(), context.arguments().end())](
                                kelvaro::bridge::Invocation&) { return kelvaro::bridge::Answer::json(args); });
-        context.add_command_group(std::move(group));
+        context.add_commands(std::move(group));
         return {};
     }
 
@@ -51,7 +51,7 @@ private:
     bool fail_;
 };
 
-// The platform log without the tray requests and the services the integrations take, for tests
+// The platform log without the tray requests and the services the groups take, for tests
 // of the window and loop order.
 std::vector<std::string> without_tray(const std::vector<std::string>& log) {
     std::vector<std::string> out;
@@ -64,13 +64,13 @@ TEST(RunSequence, IntegrationsInitialiseInRegistrationOrderWithTheirOwnSettings)
     FakePlatform platform;
     std::vector<std::string> log;
     auto m = program_manifest();
-    // Settings listed in another order than registration, one integration without settings.
+    // Settings listed in another order than registration, one group without settings.
     m.plugins = nlohmann::json::parse(R"({"deep-link": {"d": 3}, "notification": {"n": 2}, "updater": {}})");
     auto builder = kelvaro::groups::builder(platform);
     ASSERT_TRUE(builder);
-    builder->plugin(std::make_unique<Recorder>("global-shortcut", log))
-        .plugin(std::make_unique<Recorder>("notification", log))
-        .plugin(std::make_unique<Recorder>("deep-link", log));
+    builder->group(std::make_unique<Recorder>("global-shortcut", log))
+        .group(std::make_unique<Recorder>("notification", log))
+        .group(std::make_unique<Recorder>("deep-link", log));
     auto app = std::move(*builder).build(std::move(m));
     ASSERT_TRUE(app) << app.error();
     EXPECT_THAT(log, ElementsAre("global-shortcut null", R"(notification {"n":2})", R"(deep-link {"d":3})"));
@@ -81,8 +81,8 @@ TEST(RunSequence, IntegrationsPlugInTheirPageScriptsAndCommandsAndReadTheArgumen
     FakePlatform platform;
     std::vector<std::string> log;
     auto builder = kelvaro::groups::builder(platform);
-    builder->plugin(std::make_unique<Recorder>("recorder-a", log))
-        .plugin(std::make_unique<Recorder>("recorder-b", log))
+    builder->group(std::make_unique<Recorder>("recorder-a", log))
+        .group(std::make_unique<Recorder>("recorder-b", log))
         .arguments({"/usr/bin/kelvaro", "kelvaro://bài-học/1"});
     auto m = program_manifest();
     kelvaro::manifest::grant_group(m.permissions, "recorder-b", {"args"});
@@ -113,9 +113,9 @@ TEST(RunSequence, FirstFailingIntegrationStopsTheBuild) {
     FakePlatform platform;
     std::vector<std::string> log;
     auto builder = kelvaro::groups::builder(platform);
-    builder->plugin(std::make_unique<Recorder>("a", log))
-        .plugin(std::make_unique<Recorder>("b", log, true))
-        .plugin(std::make_unique<Recorder>("c", log));
+    builder->group(std::make_unique<Recorder>("a", log))
+        .group(std::make_unique<Recorder>("b", log, true))
+        .group(std::make_unique<Recorder>("c", log));
     auto app = std::move(*builder).build(program_manifest());
     ASSERT_FALSE(app);
     EXPECT_EQ(app.error(), "failed to initialize plugin `b`: cannot read settings");
@@ -174,7 +174,7 @@ TEST(RunSequence, TheProgramInitialisesItsIntegrationsInItsOwnOrderBeforeTheLoop
         p.window_titled(main_title)->emit({WindowEventKind::CloseRequested});
     };
     EXPECT_EQ(kelvaro::run_with(platform), 0);
-    // Each integration takes its system service while it is initialised.
+    // Each group takes its system service while it is initialised.
     std::vector<std::string> services;
     for (const auto& line : platform.log) {
         if (line == "run") break;

@@ -105,15 +105,15 @@ TEST(TraySetup, PlainIconFirstThenTheProgramsIconWithItsMenuAfterTheMainWindow) 
 TEST(TraySetup, APlainIconThatCannotBeMadeFailsTheBuildBeforeTheIntegrations) {
     FakePlatform platform;
     platform.fail_tray_icon = "no tray host";
-    struct Never final : Integration {
+    struct Never final : Group {
         std::string_view name() const override { return "never"; }
-        std::expected<void, std::string> initialize(IntegrationContext&) override {
+        std::expected<void, std::string> initialize(GroupContext&) override {
             ADD_FAILURE() << "initialised after a failed tray icon";
             return {};
         }
     };
     auto builder = kelvaro::groups::builder(platform);
-    builder->plugin(std::make_unique<Never>());
+    builder->group(std::make_unique<Never>());
     auto app = std::move(*builder).build(program_manifest());
     ASSERT_FALSE(app);
     EXPECT_EQ(app.error(), "failed to create the tray icon `main`: no tray host");

@@ -49,8 +49,8 @@ struct RemoveListener {
 
 }  // namespace
 
-bridge::CommandGroup app_commands(App& app, std::shared_ptr<AppListeners> listeners) {
-    bridge::CommandGroup g("app");
+bridge::Commands app_commands(App& app, std::shared_ptr<AppListeners> listeners) {
+    bridge::Commands g("app");
     g.sync("version", [&app](Invocation&) { return Answer::json(app.manifest().version.to_string()); });
     g.sync("name", [&app](Invocation&) { return Answer::json(app.manifest().product_name); });
     g.sync("identifier", [&app](Invocation&) { return Answer::json(app.manifest().identifier); });
@@ -71,12 +71,12 @@ bridge::CommandGroup app_commands(App& app, std::shared_ptr<AppListeners> listen
     return g;
 }
 
-std::unique_ptr<shell::Integration> app_group() {
-    return shell::make_group("app", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
+std::unique_ptr<shell::Group> app_group() {
+    return shell::make_group("app", [](shell::GroupContext& context) -> std::expected<void, std::string> {
         auto listeners = std::make_shared<AppListeners>();
         context.on_document_ended(
             [listeners](const std::string& webview, bool) { listeners->forget_webview(webview); });
-        context.add_command_group(app_commands(context.app(), listeners));
+        context.add_commands(app_commands(context.app(), listeners));
         return {};
     });
 }

@@ -2,10 +2,10 @@
 // The app group: its commands, and what it plugs into the application.
 #include <memory>
 
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::app {
 
-std::unique_ptr<shell::Integration> app_group();
+std::unique_ptr<shell::Group> app_group();
 
 }  // namespace kelvaro::groups::app

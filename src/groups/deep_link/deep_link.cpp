@@ -50,11 +50,11 @@ std::optional<std::vector<std::string>> CurrentLinks::get() const {
     return links_;
 }
 
-bridge::CommandGroup command_group(std::shared_ptr<const CurrentLinks> links, platform::SchemeRegistry& registry,
-                                   std::string identifier) {
+bridge::Commands command_group(std::shared_ptr<const CurrentLinks> links, platform::SchemeRegistry& registry,
+                               std::string identifier) {
     using bridge::Answer;
     using bridge::Invocation;
-    bridge::CommandGroup group("deep-link");
+    bridge::Commands group("deep-link");
     group.async("get_current", [links = std::move(links)](Invocation&) {
         auto current = links->get();
         return current ? Answer::json(*current) : Answer::json(nullptr);
@@ -75,7 +75,7 @@ bridge::CommandGroup command_group(std::shared_ptr<const CurrentLinks> links, pl
     return group;
 }
 
-std::expected<void, std::string> DeepLink::initialize(shell::IntegrationContext& context) {
+std::expected<void, std::string> DeepLink::initialize(shell::GroupContext& context) {
     auto read = read_settings(context.settings());
     if (!read) return std::unexpected(read.error());
     settings_ = std::move(*read);
@@ -90,7 +90,7 @@ std::expected<void, std::string> DeepLink::initialize(shell::IntegrationContext&
     }
 
     group_ = command_group(links_, context.platform().scheme_registry(), context.manifest().identifier);
-    context.add_command_group(*group_);
+    context.add_commands(*group_);
     return {};
 }
 

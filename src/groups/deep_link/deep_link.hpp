@@ -1,5 +1,5 @@
 #pragma once
-// The deep-link integration: the program's own URL schemes. At start it takes a link of one of the
+// The deep-link group: the program's own URL schemes. At start it takes a link of one of the
 // configured schemes from the process arguments as the current link and announces it with the
 // event "deep-link://new-url"; the command group "deep-link" lets callers read it and register the
 // program as the handler of a scheme (registration.hpp).
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "groups/deep_link/settings.hpp"
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::deep_link {
 
@@ -35,24 +35,24 @@ private:
 };
 
 // The commands "get_current", "register", "unregister", "is_registered", all asynchronous.
-bridge::CommandGroup command_group(std::shared_ptr<const CurrentLinks> links, platform::SchemeRegistry& registry,
-                                   std::string identifier);
+bridge::Commands command_group(std::shared_ptr<const CurrentLinks> links, platform::SchemeRegistry& registry,
+                               std::string identifier);
 
-class DeepLink final : public shell::Integration {
+class DeepLink final : public shell::Group {
 public:
     [[nodiscard]] std::string_view name() const override { return "deep-link"; }
-    std::expected<void, std::string> initialize(shell::IntegrationContext& context) override;
+    std::expected<void, std::string> initialize(shell::GroupContext& context) override;
     // Main thread, after initialisation.
     [[nodiscard]] const Settings& settings() const { return settings_; }
     // Any thread.
     [[nodiscard]] std::optional<std::vector<std::string>> current() const { return links_->get(); }
     // The group as registered with the bridge; null before initialisation.
-    [[nodiscard]] const bridge::CommandGroup* commands() const { return group_ ? &*group_ : nullptr; }
+    [[nodiscard]] const bridge::Commands* commands() const { return group_ ? &*group_ : nullptr; }
 
 private:
     Settings settings_;
     std::shared_ptr<CurrentLinks> links_ = std::make_shared<CurrentLinks>();
-    std::optional<bridge::CommandGroup> group_;
+    std::optional<bridge::Commands> group_;
 };
 
 }  // namespace kelvaro::groups::deep_link

@@ -1,5 +1,5 @@
 #pragma once
-// The deep-link integration's settings: {"desktop": <protocol entry> | [<protocol entry>, ...]},
+// The deep-link group's settings: {"desktop": <protocol entry> | [<protocol entry>, ...]},
 // a protocol entry being {"schemes": [...], "domains": [...], "name": ..., "role": ...}.
 #include <expected>
 #include <string>

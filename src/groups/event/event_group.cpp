@@ -52,8 +52,8 @@ Answer emit_answer(const std::expected<void, std::string>& emitted) {
 
 }  // namespace
 
-CommandGroup event_commands() {
-    CommandGroup g("event");
+Commands event_commands() {
+    Commands g("event");
     g.sync<Listen>("listen", [](Invocation& c, const Listen& a) {
         // Straight into the calling web view, so the page's store has the listener before the
         // answer with its identifier arrives.
@@ -75,11 +75,11 @@ CommandGroup event_commands() {
     return g;
 }
 
-std::unique_ptr<shell::Integration> event_group() {
-    return shell::make_group("event", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
+std::unique_ptr<shell::Group> event_group() {
+    return shell::make_group("event", [](shell::GroupContext& context) -> std::expected<void, std::string> {
         set_event_dispatcher(std::string(scripts::event_dispatcher_js));
         context.add_page_script(std::string(scripts::event_internals_js));
-        context.add_command_group(event_commands());
+        context.add_commands(event_commands());
         return {};
     });
 }

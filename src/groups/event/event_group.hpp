@@ -3,10 +3,10 @@
 // internals and the dispatcher of the bridge bundle.
 #include <memory>
 
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::event {
 
-std::unique_ptr<shell::Integration> event_group();
+std::unique_ptr<shell::Group> event_group();
 
 }  // namespace kelvaro::groups::event

@@ -190,8 +190,8 @@ std::expected<std::vector<HotKey>, Answer> parse_all(const std::vector<std::stri
     return hotkeys;
 }
 
-bridge::CommandGroup command_group(const std::shared_ptr<State>& state) {
-    bridge::CommandGroup group("global-shortcut");
+bridge::Commands command_group(const std::shared_ptr<State>& state) {
+    bridge::Commands group("global-shortcut");
 
     group.sync<Register>("register", [state](Invocation&, const Register& a) {
         auto hotkeys = parse_all(a.shortcuts.texts, true);
@@ -276,7 +276,7 @@ GlobalShortcut::~GlobalShortcut() {
     for (const auto& [id, entry] : entries) (void)state_->hotkeys->unregister_hotkey(id);
 }
 
-std::expected<void, std::string> GlobalShortcut::initialize(shell::IntegrationContext& context) {
+std::expected<void, std::string> GlobalShortcut::initialize(shell::GroupContext& context) {
     auto state = std::make_shared<State>();
     state->platform = &context.platform();
     state->hotkeys = &context.platform().hotkeys();
@@ -293,7 +293,7 @@ std::expected<void, std::string> GlobalShortcut::initialize(shell::IntegrationCo
     state->hotkeys->set_press_handler([weak](const platform::HotKeyPress& press) {
         if (auto self = weak.lock()) State::on_press(self, press);
     });
-    context.add_command_group(command_group(state));
+    context.add_commands(command_group(state));
     return {};
 }
 

@@ -1,18 +1,18 @@
 #pragma once
-// The global-shortcut integration: system-wide keyboard shortcuts claimed by the page. The page
+// The global-shortcut group: system-wide keyboard shortcuts claimed by the page. The page
 // registers shortcut texts with a channel; each press of one brings a "Pressed" message on that
 // channel and, once its key is let go, a "Released" one.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::global_shortcut {
 
 struct State;  // global_shortcut.cpp
 
-class GlobalShortcut final : public shell::Integration {
+class GlobalShortcut final : public shell::Group {
 public:
     // `shortcuts`: registered by the host itself at initialisation, with nobody to tell of their
     // presses (this program passes none).
@@ -20,7 +20,7 @@ public:
     // Main thread: releases the hot keys, stops watching held keys and drops the page channels.
     ~GlobalShortcut() override;
     [[nodiscard]] std::string_view name() const override { return "global-shortcut"; }
-    std::expected<void, std::string> initialize(shell::IntegrationContext& context) override;
+    std::expected<void, std::string> initialize(shell::GroupContext& context) override;
     [[nodiscard]] const std::vector<std::string>& host_shortcuts() const { return host_shortcuts_; }
 
 private:

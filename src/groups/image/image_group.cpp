@@ -32,8 +32,8 @@ std::expected<std::shared_ptr<Image>, Answer> image_of(Invocation& c, const Rid&
 
 }  // namespace
 
-bridge::CommandGroup image_commands() {
-    bridge::CommandGroup g("image");
+bridge::Commands image_commands() {
+    bridge::Commands g("image");
     g.sync<NewImage>("new", [](Invocation& c, NewImage& a) {
         auto image = Image::from_json(a.rgba, a.width, a.height, c.bridge.resources().pixels(c.webview));
         if (!image) return Answer::error(image.error());
@@ -62,9 +62,9 @@ bridge::CommandGroup image_commands() {
     return g;
 }
 
-std::unique_ptr<shell::Integration> image_group() {
-    return shell::make_group("image", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
-        context.add_command_group(image_commands());
+std::unique_ptr<shell::Group> image_group() {
+    return shell::make_group("image", [](shell::GroupContext& context) -> std::expected<void, std::string> {
+        context.add_commands(image_commands());
         return {};
     });
 }

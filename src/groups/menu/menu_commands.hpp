@@ -13,6 +13,6 @@ class PageMenus;
 namespace kelvaro::groups::menu {
 
 // Where the page's menus show: pop-ups and window menu bars (menu_display_commands.cpp).
-void add_display_commands(bridge::CommandGroup& g, shell::App& app, std::shared_ptr<shell::PageMenus> menus);
+void add_display_commands(bridge::Commands& g, shell::App& app, std::shared_ptr<shell::PageMenus> menus);
 
 }  // namespace kelvaro::groups::menu

@@ -86,7 +86,7 @@ Answer popup(Invocation& c, App& app, PageMenus& menus, const MenuPopup& a) {
 
 }  // namespace
 
-void add_display_commands(bridge::CommandGroup& g, App& app, std::shared_ptr<PageMenus> menus) {
+void add_display_commands(bridge::Commands& g, App& app, std::shared_ptr<PageMenus> menus) {
     g.sync<MenuPopup>("popup", [&app, menus](Invocation& c, const MenuPopup& a) { return popup(c, app, *menus, a); });
     // This desktop has no application-wide menu bar: the application's menu is every window's bar.
     g.sync<AppMenuBar>("set_as_app_menu", [&app, menus](Invocation& c, const AppMenuBar& a) {

@@ -277,7 +277,7 @@ enum class Effect { Reads, Changes };
 // wherever its menu is attached.
 class NodeCommands {
 public:
-    NodeCommands(bridge::CommandGroup& g, std::shared_ptr<PageMenus> menus) : g_(g), menus_(std::move(menus)) {}
+    NodeCommands(bridge::Commands& g, std::shared_ptr<PageMenus> menus) : g_(g), menus_(std::move(menus)) {}
 
     // `run(call, args)`.
     template <typename Args, typename Run>
@@ -309,7 +309,7 @@ public:
     }
 
 private:
-    bridge::CommandGroup& g_;
+    bridge::Commands& g_;
     std::shared_ptr<PageMenus> menus_;
 };
 
@@ -411,8 +411,8 @@ void add_item_commands(NodeCommands& r) {
 
 }  // namespace
 
-bridge::CommandGroup menu_commands(App& app, std::shared_ptr<PageMenus> menus) {
-    bridge::CommandGroup g("menu");
+bridge::Commands menu_commands(App& app, std::shared_ptr<PageMenus> menus) {
+    bridge::Commands g("menu");
     NodeCommands nodes(g, menus);
     add_making_commands(nodes);
     add_container_commands(nodes);
@@ -421,9 +421,9 @@ bridge::CommandGroup menu_commands(App& app, std::shared_ptr<PageMenus> menus) {
     return g;
 }
 
-std::unique_ptr<shell::Integration> menu_group() {
-    return shell::make_group("menu", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
-        context.add_command_group(menu_commands(context.app(), context.app().page_menus()));
+std::unique_ptr<shell::Group> menu_group() {
+    return shell::make_group("menu", [](shell::GroupContext& context) -> std::expected<void, std::string> {
+        context.add_commands(menu_commands(context.app(), context.app().page_menus()));
         return {};
     });
 }

@@ -101,7 +101,7 @@ Notification::~Notification() {
     if (state_) state_->alive = false;
 }
 
-std::expected<void, std::string> Notification::initialize(shell::IntegrationContext& context) {
+std::expected<void, std::string> Notification::initialize(shell::GroupContext& context) {
     const auto& manifest = context.manifest();
     const Program program{manifest.product_name, manifest.identifier,
                           context.platform().system().os_name() == "windows" ? '\\' : '/'};
@@ -112,7 +112,7 @@ std::expected<void, std::string> Notification::initialize(shell::IntegrationCont
     auto state = state_;
 
     // The service's events come on any thread; they are handled on the main thread while the
-    // integration lasts.
+    // group lasts.
     platform::Platform& platform = context.platform();
     service_ = &service;
     service.set_event_handler([&platform, weak = std::weak_ptr(state)](const platform::NotificationEvent& event) {
@@ -123,7 +123,7 @@ std::expected<void, std::string> Notification::initialize(shell::IntegrationCont
     context.on_document_ended(
         [state](const std::string& webview, bool) { state->activations.forget_webview(webview); });
 
-    bridge::CommandGroup group("notification");
+    bridge::Commands group("notification");
     group.async<Notify>("notify", [program, &service, &queue, state](Invocation& call, const Notify& a) {
         return notify(call, a, program, service, queue, state->activations);
     });
@@ -135,7 +135,7 @@ std::expected<void, std::string> Notification::initialize(shell::IntegrationCont
     });
     group.async("request_permission", [](Invocation&) { return Answer::json("granted"); });
     group.async("is_permission_granted", [](Invocation&) { return Answer::json(true); });
-    context.add_command_group(std::move(group));
+    context.add_commands(std::move(group));
     context.add_page_script(page_script());
     return {};
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The notification integration: the page's Web notifications become desktop notifications.
+// The notification group: the page's Web notifications become desktop notifications.
 // Commands of the group "notification" (all but "clicked" run on the workers):
 //   notify {options, events?} queues one notification for the desktop (queue.hpp) and answers null;
 //                             `events`, a callback of the calling document, hears its clicks and
@@ -15,11 +15,11 @@
 
 #include "groups/notification/queue.hpp"
 #include "shell/app.hpp"
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::notification {
 
-class Notification final : public shell::Integration {
+class Notification final : public shell::Group {
 public:
     // `bring_forward` shows the program's main window at a person's click. Main thread.
     using BringForward = std::function<void(shell::AppHandle)>;
@@ -29,7 +29,7 @@ public:
     Notification& operator=(const Notification&) = delete;
 
     [[nodiscard]] std::string_view name() const override { return "notification"; }
-    std::expected<void, std::string> initialize(shell::IntegrationContext& context) override;
+    std::expected<void, std::string> initialize(shell::GroupContext& context) override;
 
     struct State;  // shared with the platform's event handler and the tasks it posts
 
@@ -37,7 +37,7 @@ private:
     BringForward bring_forward_;
     std::shared_ptr<State> state_;
     platform::Notifications* service_ = nullptr;
-    // Stopped when the integration goes, after the workers that push to it.
+    // Stopped when the group goes, after the workers that push to it.
     std::unique_ptr<NotificationQueue> queue_;
 };
 

@@ -158,8 +158,8 @@ std::expected<std::string, std::string> resolve_base_directory(platform::Platfor
     return path_rules::join(path_rules::flavour_for(platform.system().os_name()), parts);
 }
 
-bridge::CommandGroup path_commands(App& app) {
-    bridge::CommandGroup g("path");
+bridge::Commands path_commands(App& app) {
+    bridge::Commands g("path");
     g.sync<ResolveDirectory>("resolve_directory", [&app](Invocation&, const ResolveDirectory& a) {
         const auto flavour = rules_of(app);
         auto folder = resolve_base_directory(app.platform(), a.directory, app.manifest().identifier);
@@ -197,9 +197,9 @@ bridge::CommandGroup path_commands(App& app) {
     return g;
 }
 
-std::unique_ptr<shell::Integration> path_group() {
-    return shell::make_group("path", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
-        context.add_command_group(path_commands(context.app()));
+std::unique_ptr<shell::Group> path_group() {
+    return shell::make_group("path", [](shell::GroupContext& context) -> std::expected<void, std::string> {
+        context.add_commands(path_commands(context.app()));
         // The separators, as the page's path functions read them.
         context.add_page_script(
             context.platform().system().os_name() == "windows"

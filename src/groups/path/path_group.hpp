@@ -2,10 +2,10 @@
 // The path group: its commands, and what it plugs into the application.
 #include <memory>
 
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::path {
 
-std::unique_ptr<shell::Integration> path_group();
+std::unique_ptr<shell::Group> path_group();
 
 }  // namespace kelvaro::groups::path

@@ -11,8 +11,8 @@ using shell::Rid;
 
 namespace {
 
-bridge::CommandGroup resources_commands() {
-    bridge::CommandGroup g("resources");
+bridge::Commands resources_commands() {
+    bridge::Commands g("resources");
     g.sync<Rid>("close", [](Invocation& c, const Rid& a) {
         // Released here, on the main thread.
         auto closed = c.bridge.resources().take(c.webview, a.rid);
@@ -24,9 +24,9 @@ bridge::CommandGroup resources_commands() {
 
 }  // namespace
 
-std::unique_ptr<shell::Integration> resources_group() {
-    return shell::make_group("resources", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
-        context.add_command_group(resources_commands());
+std::unique_ptr<shell::Group> resources_group() {
+    return shell::make_group("resources", [](shell::GroupContext& context) -> std::expected<void, std::string> {
+        context.add_commands(resources_commands());
         return {};
     });
 }

@@ -2,10 +2,10 @@
 // The resources group: its commands, and what it plugs into the application.
 #include <memory>
 
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::resources {
 
-std::unique_ptr<shell::Integration> resources_group();
+std::unique_ptr<shell::Group> resources_group();
 
 }  // namespace kelvaro::groups::resources

@@ -187,7 +187,7 @@ auto on_icon(App& app, Run run) {
 }
 
 template <typename Args>
-void add_text_setter(bridge::CommandGroup& g, App& app, std::string name,
+void add_text_setter(bridge::Commands& g, App& app, std::string name,
                      void (platform::TrayIcon::*set)(std::optional<std::string>)) {
     g.sync<Args>(std::move(name),
                  on_icon<Args>(app, [set](Invocation&, PageTrayIcon&, platform::TrayIcon* native, const Args& a) {
@@ -197,7 +197,7 @@ void add_text_setter(bridge::CommandGroup& g, App& app, std::string name,
 }
 
 template <typename Args>
-void add_flag_setter(bridge::CommandGroup& g, App& app, std::string name, void (platform::TrayIcon::*set)(bool)) {
+void add_flag_setter(bridge::Commands& g, App& app, std::string name, void (platform::TrayIcon::*set)(bool)) {
     g.sync<Args>(std::move(name),
                  on_icon<Args>(app, [set](Invocation&, PageTrayIcon&, platform::TrayIcon* native, const Args& a) {
                      if (native) (native->*set)(a.on);
@@ -207,8 +207,8 @@ void add_flag_setter(bridge::CommandGroup& g, App& app, std::string name, void (
 
 }  // namespace
 
-bridge::CommandGroup tray_commands(App& app, std::shared_ptr<PageMenus> menus) {
-    bridge::CommandGroup g("tray");
+bridge::Commands tray_commands(App& app, std::shared_ptr<PageMenus> menus) {
+    bridge::Commands g("tray");
     g.sync("new", [&app, menus](Invocation& c) {
         // The page's share is checked before its arguments are read.
         if (menus->tray_count(c.webview) >= max_page_tray_icons)
@@ -262,9 +262,9 @@ bridge::CommandGroup tray_commands(App& app, std::shared_ptr<PageMenus> menus) {
     return g;
 }
 
-std::unique_ptr<shell::Integration> tray_group() {
-    return shell::make_group("tray", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
-        context.add_command_group(tray_commands(context.app(), context.app().page_menus()));
+std::unique_ptr<shell::Group> tray_group() {
+    return shell::make_group("tray", [](shell::GroupContext& context) -> std::expected<void, std::string> {
+        context.add_commands(tray_commands(context.app(), context.app().page_menus()));
         return {};
     });
 }

@@ -26,8 +26,8 @@ std::expected<platform::Bounds, Answer> target_bounds(App& app, const Invocation
 
 }  // namespace
 
-bridge::CommandGroup webview_commands(App& app) {
-    bridge::CommandGroup g("webview");
+bridge::Commands webview_commands(App& app) {
+    bridge::Commands g("webview");
     g.sync("get_all_webviews", [&app](Invocation&) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& label : app.window_labels())
@@ -47,9 +47,9 @@ bridge::CommandGroup webview_commands(App& app) {
     return g;
 }
 
-std::unique_ptr<shell::Integration> webview_group() {
-    return shell::make_group("webview", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
-        context.add_command_group(webview_commands(context.app()));
+std::unique_ptr<shell::Group> webview_group() {
+    return shell::make_group("webview", [](shell::GroupContext& context) -> std::expected<void, std::string> {
+        context.add_commands(webview_commands(context.app()));
         return {};
     });
 }

@@ -21,7 +21,7 @@ using platform::WindowInfo;
 namespace {
 
 // A command that answers from the named window's current state.
-void add_reader(bridge::CommandGroup& g, App& app, std::string name, std::function<json(const WindowInfo&)> read) {
+void add_reader(bridge::Commands& g, App& app, std::string name, std::function<json(const WindowInfo&)> read) {
     g.sync<WindowLabel>(std::move(name), [&app, read = std::move(read)](Invocation& c, const WindowLabel& a) {
         auto w = target_window(app, c, a.label);
         if (!w) return w.error();
@@ -34,7 +34,7 @@ void add_reader(bridge::CommandGroup& g, App& app, std::string name, std::functi
 // A command that needs the named window to exist but answers from the desktop. `Args` has the
 // window's `label` among its members.
 template <typename Args = WindowLabel>
-void add_desktop(bridge::CommandGroup& g, App& app, std::string name,
+void add_desktop(bridge::Commands& g, App& app, std::string name,
                  std::type_identity_t<std::function<Answer(const Args&)>> run) {
     g.sync<Args>(std::move(name), [&app, run = std::move(run)](Invocation& c, const Args& a) {
         if (auto w = target_window(app, c, a.label); !w) return w.error();
@@ -53,8 +53,8 @@ struct MonitorFromPoint {
 
 }  // namespace
 
-bridge::CommandGroup window_commands(App& app) {
-    bridge::CommandGroup g("window");
+bridge::Commands window_commands(App& app) {
+    bridge::Commands g("window");
     g.sync("get_all_windows", [&app](Invocation&) { return Answer::json(app.window_labels()); });
     g.sync<WindowLabel>("title", [&app](Invocation& c, const WindowLabel& a) {
         auto w = target_window(app, c, a.label);
@@ -108,9 +108,9 @@ bridge::CommandGroup window_commands(App& app) {
     return g;
 }
 
-std::unique_ptr<shell::Integration> window_group() {
-    return shell::make_group("window", [](shell::IntegrationContext& context) -> std::expected<void, std::string> {
-        context.add_command_group(window_commands(context.app()));
+std::unique_ptr<shell::Group> window_group() {
+    return shell::make_group("window", [](shell::GroupContext& context) -> std::expected<void, std::string> {
+        context.add_commands(window_commands(context.app()));
         context.add_page_script(std::string(scripts::drag_region_js));
         return {};
     });

@@ -2,10 +2,10 @@
 // The window group: its commands, and what it plugs into the application.
 #include <memory>
 
-#include "shell/integration.hpp"
+#include "shell/group.hpp"
 
 namespace kelvaro::groups::window {
 
-std::unique_ptr<shell::Integration> window_group();
+std::unique_ptr<shell::Group> window_group();
 
 }  // namespace kelvaro::groups::window

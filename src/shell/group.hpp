@@ -1,5 +1,5 @@
 #pragma once
-// An integration: a named unit with its own state, page commands and optional page scripts,
+// A group: a named unit with its own state, page commands and optional page scripts,
 // registered on the builder and initialised while the application is built, through the context
 // it is handed then.
 #include <expected>
@@ -21,21 +21,21 @@ namespace kelvaro::shell {
 
 class App;
 
-// What an integration plugs in with. Main thread, during initialize(); what it returns (the
+// What a group plugs in with. Main thread, during initialize(); what it returns (the
 // emitter, the platform, the workers) lives as long as the application and keeps its own thread
 // rules.
-class IntegrationContext {
+class GroupContext {
 public:
-    IntegrationContext(App& app, const nlohmann::json& settings) : app_(app), settings_(settings) {}
+    GroupContext(App& app, const nlohmann::json& settings) : app_(app), settings_(settings) {}
 
-    // The manifest's entry under the integration's name, or null when there is none.
+    // The manifest's entry under the group's name, or null when there is none.
     [[nodiscard]] const nlohmann::json& settings() const { return settings_; }
     // The process arguments, the program path first, as UTF-8.
     [[nodiscard]] std::span<const std::string> arguments() const;
     // Any thread: the application's manifest.
     [[nodiscard]] const manifest::AppManifest& manifest() const;
     // Page commands of the group `group.name()`.
-    void add_command_group(bridge::CommandGroup group);
+    void add_commands(bridge::Commands commands);
     // A script injected into every document after the core groups' scripts, in the order added.
     void add_page_script(std::string script);
     // Any thread: events to the page's listeners.
@@ -54,17 +54,17 @@ private:
     const nlohmann::json& settings_;
 };
 
-class Integration {
+class Group {
 public:
-    virtual ~Integration() = default;
+    virtual ~Group() = default;
     [[nodiscard]] virtual std::string_view name() const = 0;
     // Main thread, once, in registration order.
-    virtual std::expected<void, std::string> initialize(IntegrationContext& context) = 0;
+    virtual std::expected<void, std::string> initialize(GroupContext& context) = 0;
 };
 
 // A group whose whole state lives in what `initialize` plugs in (its commands' captures, its
 // handlers): `initialize` is `setup`.
-std::unique_ptr<Integration> make_group(std::string name,
-                                        std::function<std::expected<void, std::string>(IntegrationContext&)> setup);
+std::unique_ptr<Group> make_group(std::string name,
+                                  std::function<std::expected<void, std::string>(GroupContext&)> setup);
 
 }  // namespace kelvaro::shell
