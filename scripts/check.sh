@@ -75,8 +75,13 @@ step "clang-tidy (files changed since main)" scripts/tidy.sh --changed "$base"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "unit tests" ctest --preset asan -j"$(nproc)" -R '^(unit_tests|url_conformance\.)'
 
-# The end-to-end tests serve the page client library's build.
-((${#e2e[@]})) && step "client library" scripts/build-client.sh --build-only
+# The client library's tests run the host's page scripts and read its fixed names: a change to
+# either, or to the library, runs them; else the end-to-end tests need only its build.
+if printf '%s\n' "${changed[@]}" | grep -qE '^(client/|src/bridge/scripts/|src/groups/[^/]+/scripts/|src/bridge/fixed_names\.hpp$|CMakeLists\.txt$)'; then
+  step "client library" scripts/build-client.sh
+elif ((${#e2e[@]})); then
+  step "client library" scripts/build-client.sh --build-only
+fi
 if printf '%s\n' "${e2e[@]}" | grep -qx all; then
   step "end-to-end tests (all)" ctest --preset asan -j4 -L e2e -E '^e2e\.package_deb$'
 elif ((${#e2e[@]})); then

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { installBridge, settle } from './bridge-stub.mjs';
 import { notification, globalShortcut, deepLink } from '../dist/index.js';
 
-const notificationScript = readFileSync(new URL('../../src/integrations/notification/scripts/notification.js', import.meta.url), 'utf8');
+const notificationScript = readFileSync(new URL('../../src/groups/notification/scripts/notification.js', import.meta.url), 'utf8');
 const runPageScript = (windows) => new Function('window', notificationScript.replaceAll('__IS_WINDOWS__', String(windows)))(globalThis);
 
 let stub;
