@@ -1,4 +1,5 @@
 #include "platform/linux/gtk_webview.hpp"
+#include "platform/message_limit.hpp"
 
 #include <cstring>
 #include <string_view>
@@ -33,15 +34,8 @@ constexpr const char* ipc_script = R"JS((function () {
 // document, never to the frame. So is a message that is no string, and one over the limit (in
 // UTF-8 bytes; 0: none).
 constexpr const char* forward_script = R"JS((function () {
-  var handler = window.webkit.messageHandlers.kelvaro, limit = __LIMIT__;
-  function utf8Length(s) {
-    var n = s.length;
-    for (var i = 0; i < s.length; i++) {
-      var c = s.charCodeAt(i);
-      if (c >= 0x80) n += (c >= 0x800 && (c < 0xd800 || c > 0xdfff)) ? 2 : 1;
-    }
-    return n;
-  }
+  var handler = window.webkit.messageHandlers.kelvaro;
+  __MESSAGE_LIMIT__
   document.addEventListener('kelvaro-ipc-message', function (event) {
     var message = event.detail;
     if (typeof message !== 'string') return;
@@ -49,14 +43,7 @@ constexpr const char* forward_script = R"JS((function () {
       console.error('ipc.postMessage: only the top document may post to the host; the message was dropped');
       return;
     }
-    if (limit && message.length * 3 > limit) {
-      var bytes = message.length > limit ? message.length : utf8Length(message);
-      if (bytes > limit) {
-        console.error('ipc.postMessage: a message of ' + bytes + ' bytes is over the limit of ' + limit +
-          ' bytes and was dropped');
-        return;
-      }
-    }
+    if (overLimit(message)) return;
     handler.postMessage(self.origin + '\n' + location.href + '\n' + message);
   }, true);
 })();)JS";
@@ -94,7 +81,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
     content_.reset(webkit_user_content_manager_new());
     add_script(content_.get(), ipc_script, nullptr);
     std::string forward(forward_script);
-    forward.replace(forward.find("__LIMIT__"), 9, std::to_string(o.max_message_bytes));
+    forward.replace(forward.find("__MESSAGE_LIMIT__"), 17, message_limit_js(o.max_message_bytes));
     add_script(content_.get(), forward.c_str(), bridge_world);
     webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), message_handler, bridge_world);
     g_signal_connect(content_.get(), "script-message-received::kelvaro", G_CALLBACK(on_message), this);

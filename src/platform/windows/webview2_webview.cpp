@@ -1,4 +1,5 @@
 #include "platform/windows/webview2_webview.hpp"
+#include "platform/message_limit.hpp"
 
 #include <commctrl.h>
 
@@ -24,28 +25,14 @@ constexpr UINT_PTR subclass_id = 0x4b57;  // the parent's size subclass
 // the posting frame with one console error. Before anything else, a top document says its origin
 // (see DocumentAnnouncements): this is the first script of every document.
 constexpr const char* ipc_script = R"JS((function () {
-  var channel = window.chrome && window.chrome.webview, post = channel && channel.postMessage, limit = __LIMIT__;
+  var channel = window.chrome && window.chrome.webview, post = channel && channel.postMessage;
   if (!post) return;
   if (window === window.top) post.call(channel, '__ANNOUNCEMENT__' + self.origin);
-  function utf8Length(s) {
-    var n = s.length;
-    for (var i = 0; i < s.length; i++) {
-      var c = s.charCodeAt(i);
-      if (c >= 0x80) n += (c >= 0x800 && (c < 0xd800 || c > 0xdfff)) ? 2 : 1;
-    }
-    return n;
-  }
+  __MESSAGE_LIMIT__
   Object.defineProperty(window, 'ipc', {
     value: Object.freeze({ postMessage: function (message) {
       if (typeof message !== 'string') return;
-      if (limit && message.length * 3 > limit) {
-        var bytes = message.length > limit ? message.length : utf8Length(message);
-        if (bytes > limit) {
-          console.error('ipc.postMessage: a message of ' + bytes + ' bytes is over the limit of ' + limit +
-            ' bytes and was dropped');
-          return;
-        }
-      }
+      if (overLimit(message)) return;
       post.call(channel, message);
     } }),
     writable: false, configurable: false, enumerable: false
@@ -233,7 +220,7 @@ std::expected<void, std::string> Webview2View::apply_settings(const WebViewOptio
 std::expected<void, std::string> Webview2View::add_scripts(const WebViewOptions& o) {
     std::vector<std::string> scripts;
     std::string ipc(ipc_script);
-    ipc.replace(ipc.find("__LIMIT__"), 9, std::to_string(o.max_message_bytes));
+    ipc.replace(ipc.find("__MESSAGE_LIMIT__"), 17, message_limit_js(o.max_message_bytes));
     ipc.replace(ipc.find("__ANNOUNCEMENT__"), 16, windows_rules::announcement_prefix);
     scripts.push_back(std::move(ipc));
     scripts.insert(scripts.end(), o.init_scripts.begin(), o.init_scripts.end());
