@@ -14,6 +14,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/commands.hpp"
 #include "platform/tray.hpp"
+#include "shell/group_support.hpp"
 #include "shell/menu_node.hpp"
 #include "support/json_number.hpp"
 
@@ -33,28 +34,9 @@ struct TrayText {
     static std::expected<TrayText, std::string> from_json(const nlohmann::json& v);
 };
 
-// A resource of the calling page, of type T, named by its id; looking it up is the command's work
-// (lookup below).
-template <typename T>
-struct ResourceRef {
-    bridge::ResourceId rid = 0;
-    static std::expected<ResourceRef, std::string> from_json(const nlohmann::json& v) {
-        auto rid = support::read_integer<bridge::ResourceId>(v);
-        if (!rid) return std::unexpected(rid.error());
-        return ResourceRef{*rid};
-    }
-};
-
 class Image;
 using ImageRef = ResourceRef<Image>;
 using MenuRef = ResourceRef<MenuNode>;  // a menu or any of its items
-
-template <typename T>
-std::expected<std::shared_ptr<T>, bridge::Answer> lookup(const bridge::Invocation& c, ResourceRef<T> ref) {
-    auto found = c.bridge.resources().get<T>(c.webview, ref.rid);
-    if (!found) return std::unexpected(bridge::Answer::error(found.error()));
-    return *found;
-}
 
 // A menu kind by its name ("MenuItem", "Submenu", ...).
 struct ItemKind {

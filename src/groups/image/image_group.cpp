@@ -24,11 +24,11 @@ struct NewImage {
                    bridge::argument("height", &NewImage::height)};
 };
 
-std::expected<std::shared_ptr<Image>, Answer> image_of(Invocation& c, const Rid& a) {
-    auto image = c.bridge.resources().get<Image>(c.webview, a.rid);
-    if (!image) return std::unexpected(Answer::error(image.error()));
-    return *image;
-}
+// An image named by its id.
+struct ImageRid {
+    ResourceRef<Image> rid;
+    static constexpr auto members = std::tuple{bridge::argument("rid", &ImageRid::rid)};
+};
 
 }  // namespace
 
@@ -41,13 +41,13 @@ bridge::Commands image_commands() {
         if (!rid) return Answer::error(rid.error());
         return Answer::json(*rid);
     });
-    g.sync<Rid>("rgba", [](Invocation& c, const Rid& a) {
-        auto image = image_of(c, a);
+    g.sync<ImageRid>("rgba", [](Invocation& c, const ImageRid& a) {
+        auto image = lookup(c, a.rid);
         if (!image) return image.error();
         return Answer::json((*image)->rgba());
     });
-    g.sync<Rid>("size", [](Invocation& c, const Rid& a) {
-        auto image = image_of(c, a);
+    g.sync<ImageRid>("size", [](Invocation& c, const ImageRid& a) {
+        auto image = lookup(c, a.rid);
         if (!image) return image.error();
         return Answer::json({{"width", (*image)->width()}, {"height", (*image)->height()}});
     });
