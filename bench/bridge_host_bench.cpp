@@ -121,8 +121,7 @@ void message_call(benchmark::State& state, const char* command, std::string_view
     }
     b.app->bridge().handle_message("main", text, url);
     b.platform.drain();
-    if (b.webview->evaluated.size() != 1 ||
-        b.webview->evaluated[0].find(".runCallback(3512876012") == std::string::npos)
+    if (b.webview->evaluated.size() != 1 || b.webview->evaluated[0].find(".deliver([3512876012, ") == std::string::npos)
         state.SkipWithError("no answer script");
     b.webview->evaluated.clear();
 }

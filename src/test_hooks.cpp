@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/bridge.hpp"
+#include "bridge/fixed_names.hpp"
 #include "groups/deep_link/deep_link.hpp"
 #include "support/json_reader.hpp"
 
@@ -231,9 +232,18 @@ void install_instruments(shell::App& app) {
     // with nothing, and a posted ping answered by one evaluated script.
     app.register_scheme(
         "noop", [](const std::string&, platform::HttpRequest request, const platform::Responder& respond) {
-            // noop://localhost/body answers with the request's own body: a bare answer that carries bytes.
-            const bool with_body = request.url.ends_with("/body");
-            respond({200, {{"Access-Control-Allow-Origin", "*"}}, with_body ? std::move(request.body) : std::string()});
+            // noop://localhost/body answers with the request's own body and the headers of the bridge's
+            // answer: the bridge's answer to an echo, without the bridge.
+            if (request.url.ends_with("/body")) {
+                respond({200,
+                         {{"Content-Type", "application/json"},
+                          {"Access-Control-Allow-Origin", "*"},
+                          {"Access-Control-Expose-Headers", std::string(bridge::names::response_header)},
+                          {std::string(bridge::names::response_header), "ok"}},
+                         std::move(request.body)});
+                return;
+            }
+            respond({200, {{"Access-Control-Allow-Origin", "*"}}, {}});
         });
     app.add_message_handler([&app](const std::string& label, const std::string& message, const std::string&) {
         constexpr std::string_view ping = R"({"cmd":"bench-ping","callback":)";

@@ -5,7 +5,9 @@
 //   - the scheme "bare", registered secure like the program's schemes:
 //       bare://localhost/page       the file named by BARE_PAGE (so a page loaded from here is
 //                                   same-origin with the fetches below)
-//       bare://localhost/body       answers the request's own bytes
+//       bare://localhost/body       answers the request's own bytes, with the headers the
+//                                   program's bridge answers with (the two access-control headers
+//                                   and the response header), so a page of another origin reads it
 //       bare://localhost/bytes?n    answers n bytes (application/octet-stream)
 //       bare://localhost/json?n     answers a JSON object of n bytes (application/json)
 // Every answer is made on the main thread, inside the request's callback, from one buffer handed to
@@ -13,6 +15,10 @@
 // With BARE_HOP set (round trips only), the page also gets `__bareHop(text)`: the text crosses to a
 // second script world as a DOM event, as the program's messages do, and that world posts it with
 // the document's URL ("<url>\n<text>") to the handler "hop", which answers a number like "bare".
+// The engine's replying handlers answer without a script: "bareReply" in the page's world replies
+// the posted number, and `__bareHopReply(text)` takes the second world's way to "hopReply", whose
+// reply that world hands back to the page as a DOM event ("bare-hop-answer", the number as text).
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
@@ -23,12 +29,20 @@ namespace {
 
 WebKitWebView* view;
 
-void answer(WebKitURISchemeRequest* request, std::string* body, const char* type) {
+void answer(WebKitURISchemeRequest* request, std::string* body, const char* type, bool bridge_headers = false) {
     GBytes* bytes = g_bytes_new_with_free_func(
         body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_content_type(response, type);
+    if (bridge_headers) {
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", type);
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+        soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Sash-Response");
+        soup_message_headers_append(headers, "Sash-Response", "ok");
+        webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them over
+    }
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -60,7 +74,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
                 body->append(buffer, std::size_t(n));
             g_object_unref(in);
         }
-        return answer(request, body, "application/octet-stream");
+        return answer(request, body, "application/json", true);
     }
     const std::size_t n = query_size(uri);
     if (std::strcmp(path, "/bytes") == 0) {
@@ -95,11 +109,37 @@ void on_hop(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
     g_free(text);
 }
 
+// Replies in the context the message came with: the engine's context for this one message.
+void on_reply_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+    int n = 0;
+    if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        const char* line = std::strchr(text, '\n');
+        n = line ? std::atoi(line + 1) : 0;
+        g_free(text);
+    } else {
+        n = jsc_value_to_int32(value);
+    }
+    JSCValue* answer = jsc_value_new_number(jsc_value_get_context(value), n);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+}
+
 constexpr const char* hop_page_script = R"JS(Object.defineProperty(window, '__bareHop', { value: function (text) {
   document.dispatchEvent(new CustomEvent('bare-hop', { detail: text }));
-} });)JS";
+} });
+Object.defineProperty(window, '__bareHopReply', { value: function (text) {
+  document.dispatchEvent(new CustomEvent('bare-hop-reply', { detail: text }));
+} });
+document.addEventListener('bare-hop-answer', function (event) { window.__barePong(Number(event.detail)); }, true);)JS";
 constexpr const char* hop_world_script = R"JS(document.addEventListener('bare-hop', function (event) {
   if (typeof event.detail === 'string') window.webkit.messageHandlers.hop.postMessage(location.href + '\n' + event.detail);
+}, true);
+document.addEventListener('bare-hop-reply', function (event) {
+  if (typeof event.detail !== 'string') return;
+  window.webkit.messageHandlers.hopReply.postMessage(location.href + '\n' + event.detail).then(function (n) {
+    document.dispatchEvent(new CustomEvent('bare-hop-answer', { detail: String(n) }));
+  });
 }, true);)JS";
 
 void add_hop(WebKitUserContentManager* content) {
@@ -116,6 +156,8 @@ void add_hop(WebKitUserContentManager* content) {
     }
     webkit_user_content_manager_register_script_message_handler_in_world(content, "hop", "bare-hop");
     g_signal_connect(content, "script-message-received::hop", G_CALLBACK(on_hop), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "hopReply", "bare-hop");
+    g_signal_connect(content, "script-message-with-reply-received::hopReply", G_CALLBACK(on_reply_message), nullptr);
 }
 
 }  // namespace
@@ -133,6 +175,8 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "bare");
     g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "bareReply", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::bareReply", G_CALLBACK(on_reply_message), nullptr);
     if (std::getenv("BARE_HOP")) add_hop(content);
     view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));

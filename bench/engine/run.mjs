@@ -4,10 +4,12 @@
 //           network) after load and after two counts of calls, then CPU and wake-ups over an idle
 //           stretch with the window unmapped;
 //   trips:  round trips of the bridge (custom scheme; message channel with the scheme down) beside
-//           the bare host's own message and same-origin scheme fetch, and 16 MiB byte and JSON
-//           answers with the host's peak memory while they pass.
+//           the bare host's own message (answered by a script or by the engine's reply) and its
+//           scheme fetched from the same origin and, as a remote page must, from another origin
+//           with the bridge's headers; and 16 MiB byte and JSON answers with the host's peak memory
+//           while they pass.
 // Prints medians over the rounds and the ratios to the bare host; exits non-zero when a goal is missed.
-//   node bench/engine/run.mjs [--short] [--rounds 5] [--phases start,trips] [--who bare,scheme,message] [--json out.json]
+//   node bench/engine/run.mjs [--short] [--rounds 5] [--phases start,trips] [--who bare,cross,scheme,message] [--json out.json]
 import { readFile, writeFile, readdir, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -22,7 +24,7 @@ const { values: opt } = parseArgs({
     rounds: { type: 'string' },
     phases: { type: 'string', default: 'start,trips' },
     json: { type: 'string' },
-    who: { type: 'string', default: 'bare,scheme,message' },
+    who: { type: 'string', default: 'bare,cross,scheme,message' },
   },
 });
 const short = opt.short;
@@ -113,7 +115,7 @@ async function pageServer() {
 const template = await readFile(path.join(here, 'page.html'), 'utf8');
 const pageFile = path.join(await mkdtemp(path.join(tmpdir(), 'kelvaro-bench-')), 'page.html');
 
-// Starts `who` ('bare', 'scheme' or 'message') on the page with `plan`; `onStep(step, pid)` answers
+// Starts `who` ('bare', 'cross', 'scheme' or 'message') on the page with `plan`; `onStep(step, pid)` answers
 // the page's /go steps; resolves with the reports up to the one `until` accepts and the process.
 async function run(desktop, server, who, plan, onStep, until) {
   const page = template.replace('__PLAN__', JSON.stringify(plan));
@@ -123,8 +125,10 @@ async function run(desktop, server, who, plan, onStep, until) {
   server.clearReports();
   let proc;
   const t0 = performance.timeOrigin + performance.now();
-  if (who === 'bare') {
-    const url = plan.phase === 'trips' ? 'bare://localhost/page' : server.url;
+  if (who === 'bare' || who === 'cross') {
+    // The bare host's page comes from its own scheme for the same-origin figures, from the page
+    // server (another origin than the scheme's) for the cross-origin ones and the start.
+    const url = plan.phase === 'trips' && who === 'bare' ? 'bare://localhost/page' : server.url;
     const env = { BARE_PAGE: pageFile, ...(plan.phase === 'trips' ? { BARE_HOP: '1' } : {}) };
     proc = desktop.startProgram({ program: BARE, args: [url], env });
   } else {
@@ -217,7 +221,7 @@ async function tripRound(desktop, server, who) {
 
 // ---- the run ------------------------------------------------------------------------------------
 const phases = opt.phases.split(',');
-const results = { start: { bare: [], program: [] }, trips: { bare: [], scheme: [], message: [] } };
+const results = { start: { bare: [], program: [] }, trips: { bare: [], cross: [], scheme: [], message: [] } };
 const desktop = await Desktop.start({ wm: false });
 let server;
 try {
@@ -270,40 +274,78 @@ if (phases.includes('start')) {
   goal('program host idle CPU, % of a core', idle, '≤ 0.1', idle <= 0.1);
 }
 if (phases.includes('trips')) {
-  const { bare, scheme, message } = results.trips;
-  const keys = new Set([...bare, ...scheme, ...message].flatMap((r) => Object.keys(r)));
+  const { bare, cross, scheme, message } = results.trips;
+  const keys = new Set([...bare, ...cross, ...scheme, ...message].flatMap((r) => Object.keys(r)));
   console.log(`\nRound trips (calls/s, N = ${TRIPS.n}, 32 in flight) and ${LARGE / 1048576} MiB answers: medians of ${ROUNDS} interleaved rounds`);
   const fmt = (rows, k) => {
     const failed = rows.map((r) => r[k]).find((x) => typeof x === 'string');
     return failed ?? (Number.isFinite(med(rows, k)) ? med(rows, k).toFixed(k.includes('copies') ? 2 : 0) : '-');
   };
-  console.table([...keys].map((k) => ({ measure: k, bare: fmt(bare, k), scheme: fmt(scheme, k), message: fmt(message, k) })));
-  const ratio = (rows, key, refKey) => median(rows.map((r, i) => r[key] / bare[i][refKey]));
-  for (const kind of ['seq', '32']) {
-    const m = ratio(message, `bridge_${kind}`, `bare_message_${kind}`);
-    goal(`message bridge / bare message, ${kind === 'seq' ? 'sequential' : '32 in flight'}`, m, '≥ 0.9', m >= 0.9);
-    const s = ratio(scheme, `bridge_${kind}`, `bare_fetch_${kind}`);
-    goal(`scheme bridge / bare same-origin fetch, ${kind === 'seq' ? 'sequential' : '32 in flight'}`, s, '≥ 0.85', s >= 0.85);
+  console.table([...keys].map((k) => ({ measure: k, bare: fmt(bare, k), cross: fmt(cross, k), scheme: fmt(scheme, k), message: fmt(message, k) })));
+  // The median over rounds of rows[i][key] / refRows[i][refKey]: processes of one round ran back to back.
+  const ratio = (rows, key, refRows, refKey) => median(rows.map((r, i) => (refRows[i] ? r[key] / refRows[i][refKey] : NaN)));
+  // The time a mechanism adds to another's, in µs per call, from the same per-round pairs.
+  const extraUs = (rows, key, refRows, refKey) => median(rows.map((r, i) => (refRows[i] ? 1e6 / r[key] - 1e6 / refRows[i][refKey] : NaN)));
+  const kinds = [['seq', 'sequential'], ['32', '32 in flight']];
+  for (const [kind, label] of kinds) {
+    if (message.length && bare.length) {
+      const m = ratio(message, `bridge_${kind}`, bare, `bare_message_${kind}`);
+      goal(`message bridge / bare message answered by a script, ${label}`, m, '≥ 1.0', m >= 1.0);
+    }
+    if (scheme.length && cross.length) {
+      const c = ratio(scheme, `bridge_${kind}`, cross, `cross_fetch_${kind}`);
+      goal(`scheme bridge / bare cross-origin fetch, ${label}`, c, '≥ 0.95', c >= 0.95);
+    }
+    if (scheme.length && bare.length) {
+      const s = ratio(scheme, `bridge_${kind}`, bare, `bare_fetch_${kind}`);
+      goal(`scheme bridge / bare same-origin fetch, ${label}`, s, '≥ 0.85', s >= 0.85);
+    }
+  }
+  // Where the scheme bridge's time goes, step by step from the bare same-origin fetch.
+  const steps = [
+    ['the other origin and the four headers: bare cross-origin / same-origin fetch', cross, 'cross_fetch', bare, 'bare_fetch'],
+    ['  of which the headers: bare cross-origin with / without them', cross, 'cross_fetch', cross, 'cross_simple'],
+    ["the program's process and scheme layer: its bare scheme / the bare host's", scheme, 'noop_fetch', cross, 'cross_fetch'],
+    ["the bridge's envelope, checks and answer: the request built by hand / the bare scheme", scheme, 'ipc_fetch', scheme, 'noop_fetch'],
+    ["the page's invoke machinery: invoke / the request built by hand", scheme, 'bridge', scheme, 'ipc_fetch'],
+  ];
+  if (scheme.length && cross.length && bare.length) {
+    console.log('\nThe scheme bridge, step by step (medians of per-round ratios; µs a call adds, negative: saves)');
+    console.table(steps.map(([what, a, ak, b, bk]) => Object.fromEntries([['step', what],
+      ...kinds.flatMap(([kind, label]) => [[`${label} ratio`, ratio(a, `${ak}_${kind}`, b, `${bk}_${kind}`).toFixed(3)],
+        [`${label} µs`, extraUs(a, `${ak}_${kind}`, b, `${bk}_${kind}`).toFixed(1)]])])));
   }
   // Where the message bridge's time goes: the second world's hop alone (bare host, same run), and
   // the rest (the invoke machinery, the JSON envelope, the host's checks and routing).
   if (bare.length && message.length && bare[0].hop_message_seq) {
-    const split = ['seq', '32'].map((kind) => ({
-      calls: kind === 'seq' ? 'sequential' : '32 in flight',
-      'hop / bare message': ratio(bare, `hop_message_${kind}`, `bare_message_${kind}`).toFixed(3),
-      'message bridge / hop': ratio(message, `bridge_${kind}`, `hop_message_${kind}`).toFixed(3),
-      'hand-built message / hop': ratio(message, `raw_message_${kind}`, `hop_message_${kind}`).toFixed(3),
-      'message bridge / hand-built': median(message.map((r) => r[`bridge_${kind}`] / r[`raw_message_${kind}`])).toFixed(3),
+    const split = kinds.map(([kind, label]) => ({
+      calls: label,
+      'hop / bare message': ratio(bare, `hop_message_${kind}`, bare, `bare_message_${kind}`).toFixed(3),
+      'bare reply / bare message': ratio(bare, `bare_reply_${kind}`, bare, `bare_message_${kind}`).toFixed(3),
+      'hop reply / bare reply': ratio(bare, `hop_reply_${kind}`, bare, `bare_reply_${kind}`).toFixed(3),
+      'message bridge / hop': ratio(message, `bridge_${kind}`, bare, `hop_message_${kind}`).toFixed(3),
+      'message bridge / bare reply': ratio(message, `bridge_${kind}`, bare, `bare_reply_${kind}`).toFixed(3),
+      'hand-built message / hop': ratio(message, `raw_message_${kind}`, bare, `hop_message_${kind}`).toFixed(3),
+      'message bridge / hand-built': ratio(message, `bridge_${kind}`, message, `raw_message_${kind}`).toFixed(3),
     }));
-    console.log('\nThe message bridge against the bare message carried through a second script world (medians of per-round ratios)');
+    console.log('\nThe message bridge against the bare messages (medians of per-round ratios)');
     console.table(split);
   }
-  for (const [name, rows] of [['scheme', scheme], ['message', message]]) {
-    for (const kind of ['bytes', 'json']) {
-      const t = ratio(rows, `large_${kind}_ms`, `large_${kind}_ms`);
-      goal(`16 MiB ${kind} answer on the ${name} transport, time / bare scheme`, t, '≤ 1.5', t <= 1.5);
-      const copies = med(rows, `large_${kind}_peak_copies`);
-      goal(`16 MiB ${kind} answer on the ${name} transport, host peak in copies of the body`, copies, '≤ 2', copies <= 2);
+  if (scheme.length) {
+    for (const [name, rows] of [['scheme', scheme], ['message', message]]) {
+      if (!rows.length) continue;
+      for (const kind of ['bytes', 'json']) {
+        if (bare.length) {
+          const t = ratio(rows, `large_${kind}_ms`, bare, `large_${kind}_ms`);
+          goal(`16 MiB ${kind} answer on the ${name} transport, time / bare scheme`, t, '≤ 1.5', t <= 1.5);
+        }
+        const copies = med(rows, `large_${kind}_peak_copies`);
+        goal(`16 MiB ${kind} answer on the ${name} transport, host peak in copies of the body`, copies, '≤ 2', copies <= 2);
+      }
+    }
+    if (message.length) {
+      const t = ratio(message, 'large_bytes_ms', scheme, 'large_bytes_ms');
+      goal('16 MiB bytes answer, message channel / the bridge\'s scheme', t, '≤ 1.5', t <= 1.5);
     }
   }
 }

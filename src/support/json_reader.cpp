@@ -1,7 +1,6 @@
 #include "support/json_reader.hpp"
 
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include "support/url/utf8.hpp"
@@ -9,67 +8,104 @@
 namespace kelvaro::support {
 namespace {
 
-// Thrown from the parser's callback to stop at the first array or object nested too deeply.
-struct too_deep {};
+using json = nlohmann::json;
+
+// Builds the value as the parser reads it, noting a member an object names again as it goes: the
+// object being filled is the map that tells, so no set of names is kept beside it.
+class DomNotingDuplicates {
+public:
+    explicit DomNotingDuplicates(JsonWithDuplicates& out) : out_(out) {}
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool v) { return place(v); }
+    bool number_integer(json::number_integer_t v) { return place(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return place(v); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return place(v); }
+    bool string(json::string_t& v) { return place(std::move(v)); }
+    bool binary(json::binary_t&) { return false; }  // JSON text has none
+
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(json::string_t& name) {
+        Open& object = open_.back();
+        auto [member, added] = object.value->get_ref<json::object_t&>().try_emplace(name);
+        if (!added) out_.duplicates.push_back({pointer_of(open_.size() - 1), name});
+        object.key = std::move(name);
+        member_ = &member->second;  // where a member is named again, the later value replaces it
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        // A syntax error, or a number too large for a double. The message quotes the bytes last
+        // read, which need not be UTF-8; it may end up in JSON.
+        url::detail::append_valid_utf8(error_, e.what());
+        return false;
+    }
+
+    [[nodiscard]] bool too_deep() const { return too_deep_; }
+    [[nodiscard]] std::string take_error() { return std::move(error_); }
+
+private:
+    // An open array or object, outermost first, with the member being read.
+    struct Open {
+        json* value;
+        std::string key;
+    };
+
+    json* put(json&& v) {
+        if (open_.empty()) {
+            out_.value = std::move(v);
+            return &out_.value;
+        }
+        json& container = *open_.back().value;
+        if (container.is_array()) {
+            container.get_ref<json::array_t&>().push_back(std::move(v));
+            return &container.get_ref<json::array_t&>().back();
+        }
+        *member_ = std::move(v);
+        return member_;
+    }
+    bool place(json v) { return put(std::move(v)) != nullptr; }
+    bool open(json&& empty) {
+        if (open_.size() >= std::size_t(max_json_depth)) {
+            too_deep_ = true;
+            return false;
+        }
+        open_.push_back({put(std::move(empty)), {}});
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+    // The JSON pointer of the open value at `level`: the members and indexes that lead to it.
+    [[nodiscard]] std::string pointer_of(std::size_t level) const {
+        std::string pointer;
+        for (std::size_t i = 0; i < level; ++i) {
+            const json& v = *open_[i].value;
+            pointer = json_pointer_append(pointer, v.is_array() ? std::to_string(v.size() - 1) : open_[i].key);
+        }
+        return pointer;
+    }
+
+    JsonWithDuplicates& out_;
+    std::vector<Open> open_;
+    json* member_ = nullptr;
+    bool too_deep_ = false;
+    std::string error_;
+};
 
 }  // namespace
 
 std::expected<JsonWithDuplicates, std::string> parse_json_noting_duplicates(std::string_view text) {
-    using json = nlohmann::json;
-    // The open arrays and objects, outermost first: an object's members seen so far and the one
-    // being read, an array's index being read.
-    struct Open {
-        bool object;
-        std::set<std::string> keys;
-        std::string key;
-        std::size_t index = 0;
-    };
-    std::vector<Open> open;
     JsonWithDuplicates out;
-    const auto pointer_of_innermost = [&] {
-        std::string pointer;
-        for (std::size_t i = 0; i + 1 < open.size(); ++i)
-            pointer = json_pointer_append(pointer, open[i].object ? open[i].key : std::to_string(open[i].index));
-        return pointer;
-    };
-    const auto element_done = [&] {
-        if (!open.empty() && !open.back().object) ++open.back().index;
-    };
-    json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::array_start:
-            case json::parse_event_t::object_start:
-                if (depth >= max_json_depth) throw too_deep{};
-                open.push_back({event == json::parse_event_t::object_start, {}, {}});
-                break;
-            case json::parse_event_t::key: {
-                auto& object = open.back();
-                object.key = parsed.get<std::string>();
-                if (!object.keys.insert(object.key).second)
-                    out.duplicates.push_back({pointer_of_innermost(), object.key});
-                break;
-            }
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                open.pop_back();
-                element_done();
-                break;
-            case json::parse_event_t::value: element_done(); break;
-        }
-        return true;
-    };
-    try {
-        out.value = json::parse(text.begin(), text.end(), check);
-        return out;
-    } catch (const too_deep&) {
-        return std::unexpected("recursion limit exceeded");
-    } catch (const json::exception& e) {
-        // A syntax error, or a number too large for a double. The message quotes the bytes last
-        // read, which need not be UTF-8; it may end up in JSON.
-        std::string message;
-        url::detail::append_valid_utf8(message, e.what());
-        return std::unexpected(std::move(message));
-    }
+    DomNotingDuplicates dom(out);
+    if (json::sax_parse(text.begin(), text.end(), &dom)) return out;
+    if (dom.too_deep()) return std::unexpected("recursion limit exceeded");
+    return std::unexpected(dom.take_error());
 }
 
 std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text) {

@@ -117,6 +117,20 @@ TEST(JsonStrict, NestingStopsAtTheLimitWhateverTheDepth) {
     EXPECT_EQ(parse_json_strict(arrays(1'000'000)).error(), "recursion limit exceeded");
 }
 
+TEST(JsonStrict, ReadsEveryValueAsThePlainParserDoes) {
+    // Where a member is named twice, the plain parser keeps the later value too.
+    for (std::string_view text : {"0", "-1", "18446744073709551615", "1.5e3", "true", "null", "\"\\u00e9\"", "[]", "{}",
+                                  "[[],{},[1,[2,[3]]]]", R"({"a":{"b":[{"c":1},{"c":2,"c":3}]},"a":[4],"d":{}})",
+                                  R"([{"x":[{"y":{"z":[null,false]}}]}])", R"({"":1,"":{"":[]}})"}) {
+        auto parsed = parse_json_noting_duplicates(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(parsed->value, nlohmann::json::parse(text)) << text;
+    }
+    auto nested = parse_json_noting_duplicates(R"([{"a":[0,{"b":1,"b":2}]},{"":{"":1,"":2}}])");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->duplicates, (std::vector<DuplicateMember>{{"/0/a/1", "b"}, {"/1/", ""}}));
+}
+
 TEST(JsonStrict, FailsWithUtf8MessagesAndNeverThrows) {
     for (std::string_view text :
          {"\"\xed\xa0\x80\"", "[\xff]", "{\"a\":\xc3}", "\xf4\x90\x80\x80", "[1e400]", "-1e99999"}) {

@@ -5,6 +5,7 @@
 #include "platform/main_thread.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace kelvaro::platform::linux_backend {
 namespace {
