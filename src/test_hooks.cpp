@@ -197,15 +197,15 @@ void install_instruments(shell::App& app) {
                             }).detach();
                         });
     const bool quiet = std::getenv("KELVARO_TEST_QUIET") != nullptr;
-    app.add_message_handler(
-        [&app, quiet](const std::string& label, const std::string& message, const std::string& url) {
-            if (!quiet) print_line({{"message", message}, {"webview", label}, {"url", url}});
-            if (message != "eval-order") return;
-            if (auto* w = app.window(label); w && w->webview)
-                for (int i = 1; i <= 5; ++i)
-                    w->webview->evaluate_script("(window.__evalOrder = window.__evalOrder || []).push(" +
-                                                std::to_string(i) + ");");
-        });
+    app.add_message_handler([&app, quiet](const std::string& label, const std::string& message, const std::string& url,
+                                          const platform::MessageReply&) {
+        if (!quiet) print_line({{"message", message}, {"webview", label}, {"url", url}});
+        if (message != "eval-order") return;
+        if (auto* w = app.window(label); w && w->webview)
+            for (int i = 1; i <= 5; ++i)
+                w->webview->evaluate_script("(window.__evalOrder = window.__evalOrder || []).push(" +
+                                            std::to_string(i) + ");");
+    });
     app.add_window_created_handler([&app](const std::string& label) {
         print_line({{"window-created", label}});
         // What the window says of itself when it is made (the window group's view of it).
@@ -245,7 +245,8 @@ void install_instruments(shell::App& app) {
             }
             respond({200, {{"Access-Control-Allow-Origin", "*"}}, {}});
         });
-    app.add_message_handler([&app](const std::string& label, const std::string& message, const std::string&) {
+    app.add_message_handler([&app](const std::string& label, const std::string& message, const std::string&,
+                                   const platform::MessageReply&) {
         constexpr std::string_view ping = R"({"cmd":"bench-ping","callback":)";
         std::uint32_t id = 0;
         if (!message.starts_with(ping)) return;

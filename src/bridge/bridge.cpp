@@ -124,7 +124,8 @@ void Bridge::handle_scheme_request(const std::string& webview, platform::HttpReq
     }
 }
 
-void Bridge::handle_message(const std::string& webview, const std::string& text, const std::string& source_url) {
+void Bridge::handle_message(const std::string& webview, const std::string& text, const std::string& source_url,
+                            const platform::MessageReply& reply) {
     try {
         if (text.size() > max_posted_message_bytes)
             return evaluate(webview, console_error("a posted message of " + std::to_string(text.size()) +
@@ -135,7 +136,7 @@ void Bridge::handle_message(const std::string& webview, const std::string& text,
         const ReplyTo to{call->request.callback, call->request.error,
                          call->request.cmd != names::fetch_command && !call->custom_protocol_blocked};
         route(webview, std::move(call->request),
-              [this, webview, to](Answer answer) { answer_message(webview, to, std::move(answer)); });
+              [this, webview, to, reply](Answer answer) { answer_message(webview, to, std::move(answer), reply); });
     } catch (...) {
         evaluate(webview, console_error(current_failure()));
     }
@@ -146,16 +147,23 @@ std::string Bridge::channel_or_error(const std::string& webview, const ReplyTo& 
     return script ? std::move(*script) : callback_value_script(to.error, nlohmann::json(script.error()).dump());
 }
 
-void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answer answer) {
+void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answer answer,
+                            const platform::MessageReply& reply) {
     std::string script;
+    // A JSON value for the page goes back through the reply where there is one, else as a script.
+    const auto value_to = [&](std::uint32_t id) {
+        if (!reply) return callback_value_script(id, std::move(answer.data));
+        reply(callback_value_reply(id, std::move(answer.data)));
+        return std::string();
+    };
     try {
         switch (answer.kind) {
-            case Answer::Kind::Error: script = callback_value_script(to.error, std::move(answer.data)); break;
+            case Answer::Kind::Error: script = value_to(to.error); break;
             case Answer::Kind::Json:
                 if (to.channel_allowed && !answer.data.empty() &&
                     (answer.data.front() == '{' || answer.data.front() == '['))
                     script = channel_or_error(webview, to, Body::json(std::move(answer.data)));
-                else script = callback_value_script(to.callback, std::move(answer.data));
+                else script = value_to(to.callback);
                 break;
             case Answer::Kind::Bytes:
                 if (to.channel_allowed) {
@@ -169,7 +177,7 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
         // Writing the value failed: the page hears why, on the error callback.
         script = run_callback_script(to.error, nlohmann::json(current_failure()).dump());
     }
-    evaluate(webview, std::move(script));
+    if (!script.empty()) evaluate(webview, std::move(script));
 }
 
 void Bridge::route(const std::string& webview, InvokeRequest request, Reply reply) {

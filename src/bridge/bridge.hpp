@@ -43,7 +43,10 @@ public:
     // where any local server could answer for the asset origin and be taken for the program's own.
     static void handle_asset_request(const platform::HttpRequest& request, const platform::Responder& respond);
     // A string posted through the message channel by the document at `source_url`.
-    void handle_message(const std::string& webview, const std::string& text, const std::string& source_url);
+    // Where `reply` is set, an answer that is a JSON value goes back through it rather than as an
+    // evaluated script; what is not answered through it lets it go unanswered ("" to the page).
+    void handle_message(const std::string& webview, const std::string& text, const std::string& source_url,
+                        const platform::MessageReply& reply = {});
     // Lets go of what the top document of web view `webview` made (cached bodies, page listeners,
     // resources, what the groups keep for it): a reload or a navigation replaced it, or its
     // engine's process ended. What the groups keep across documents (shortcuts) stays.
@@ -90,7 +93,8 @@ private:
         std::uint32_t callback, error;
         bool channel_allowed;
     };
-    void answer_message(const std::string& webview, const ReplyTo& to, Answer answer);
+    void answer_message(const std::string& webview, const ReplyTo& to, Answer answer,
+                        const platform::MessageReply& reply);
     // The answer through the channel cache, or the error when it has no room.
     static std::string channel_or_error(const std::string& webview, const ReplyTo& to, Body body);
     Answer fetch(const std::string& webview, const OriginClass& origin, const InvokeRequest& request) const;

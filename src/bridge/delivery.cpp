@@ -143,6 +143,18 @@ std::string callback_value_script(std::uint32_t id, std::string json) {
     return out;
 }
 
+std::string callback_value_reply(std::uint32_t id, std::string json) {
+    std::string out;
+    out.reserve(json.size() + 14);
+    out += '[';
+    out += std::to_string(id);
+    out += ',';
+    out += json;
+    std::string().swap(json);
+    out += ']';
+    return out;
+}
+
 std::string callback_byte_array_script(std::uint32_t id, std::string bytes) {
     if (bytes.size() >= direct_bytes_limit) {
         // Base64 in a string: a third more than the bytes where the numbers are 3.6 times as

@@ -39,6 +39,9 @@ std::string run_callback_script(std::uint32_t id, std::string_view value_script)
 // returns, so a large answer is held at most twice while its script is written.
 std::string callback_value_script(std::uint32_t id, std::string json);
 std::string callback_byte_array_script(std::uint32_t id, std::string bytes);
+// What a reply to the posted message carries in place of callback_value_script's script: the JSON
+// text `[id, value]`, which the page parses and hands to the internals object's `deliver`.
+std::string callback_value_reply(std::uint32_t id, std::string json);
 
 // Bodies parked for the page to fetch, each for the web view it was made for. Process-wide; safe
 // from any thread. All of them together hold at most a budget of bytes; one that is never fetched

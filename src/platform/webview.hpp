@@ -37,6 +37,12 @@ using Responder = std::function<void(HttpResponse)>;
 // Main thread; may keep the responder and answer later.
 using SchemeHandler = std::function<void(HttpRequest, Responder)>;
 
+// The host's reply to one posted message: `text` becomes the value of the promise the page's
+// `ipc.postMessage` returned. Copies share one reply; the first call counts, on the main thread. A
+// reply whose last copy goes unanswered (from any thread) answers "" on the main thread, so the
+// page's promise always settles.
+using MessageReply = std::function<void(std::string text)>;
+
 enum class WebViewEventKind {
     PageLoadStarted,
     PageLoadFinished,
@@ -93,8 +99,10 @@ struct WebViewOptions {
     std::size_t max_request_body = 0;
     // A string posted through the page's `ipc.postMessage` of the top document, with the document's
     // URL; where the document's origin is not its URL's (a sandboxed document's is opaque), its
-    // origin ("null") instead.
-    std::function<void(const std::string& message, const std::string& source_url)> on_message;
+    // origin ("null") instead. Where the engine carries a reply to a post, `reply` is set (see
+    // MessageReply); otherwise it is empty and answers go back as evaluated scripts.
+    std::function<void(const std::string& message, const std::string& source_url, const MessageReply& reply)>
+        on_message;
     // Posted strings longer than this (in UTF-8 bytes) are dropped in the page with one console
     // error and never reach `on_message`; 0: no limit.
     std::size_t max_message_bytes = 0;

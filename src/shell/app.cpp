@@ -185,8 +185,9 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> App::create_webvi
                                       [handler, label](platform::HttpRequest request, platform::Responder respond) {
                                           handler(label, std::move(request), std::move(respond));
                                       });
-    options->on_message = [this, label](const std::string& message, const std::string& source_url) {
-        for (const auto& handler : message_handlers_) handler(label, message, source_url);
+    options->on_message = [this, label](const std::string& message, const std::string& source_url,
+                                        const platform::MessageReply& reply) {
+        for (const auto& handler : message_handlers_) handler(label, message, source_url, reply);
     };
     options->on_event = [this, label](const platform::WebViewEvent& event) {
         for (const auto& handler : webview_event_handlers_) handler(label, event);
@@ -204,9 +205,8 @@ void App::connect_bridge() {
                     [](const std::string&, const platform::HttpRequest& request, const platform::Responder& respond) {
                         bridge::Bridge::handle_asset_request(request, respond);
                     });
-    add_message_handler([b](const std::string& webview, const std::string& text, const std::string& url) {
-        b->handle_message(webview, text, url);
-    });
+    add_message_handler([b](const std::string& webview, const std::string& text, const std::string& url,
+                            const platform::MessageReply& reply) { b->handle_message(webview, text, url, reply); });
     set_script_provider(
         [b](const std::string& window, const std::string& webview) { return b->injected_scripts(window, webview); });
     // What the bridge keeps for a web view goes with it, and what a document made with the document.

@@ -102,8 +102,9 @@ public:
     // What every web view gets; registered before the windows exist.
     using SchemeHandler =
         std::function<void(const std::string& webview_label, platform::HttpRequest, platform::Responder)>;
+    // Every handler sees every message; the one that answers it takes `reply` (see MessageReply).
     using MessageHandler = std::function<void(const std::string& webview_label, const std::string& message,
-                                              const std::string& source_url)>;
+                                              const std::string& source_url, const platform::MessageReply& reply)>;
     using WebViewEventHandler = std::function<void(const std::string& webview_label, const platform::WebViewEvent&)>;
     void add_init_script(std::string script);
     // Scripts injected before the ones added with add_init_script, given the window and web view labels.

@@ -121,6 +121,42 @@ TEST_F(Routing, MessageChannelAnswers) {
     EXPECT_THAT(view->evaluated[0], testing::StartsWith("console.error(\"[json.exception.parse_error"));
 }
 
+TEST_F(Routing, AnswersThatAreValuesGoThroughTheMessagesReplyWhereThereIsOne) {
+    const auto posted = [&](const std::string& cmd) {
+        nlohmann::json m = {{"cmd", cmd},
+                            {"callback", 11},
+                            {"error", 22},
+                            {"payload", nlohmann::json::object()},
+                            {"options", {{"customProtocolIpcBlocked", true}}},
+                            {"__sashInvokeKey", app->invoke_key()}};
+        return m.dump();
+    };
+    struct Case {
+        std::string text, url, reply;
+    };
+    for (const auto& c : std::vector<Case>{
+             {posted("plugin:window|title"), "http://localhost:9003/chat", R"([11,"Kelvaro - Học tiếng Đức"])"},
+             {posted("plugin:window|title"), "http://127.0.0.1:9004/frame",
+              R"([22,"Command plugin:window|title not allowed by ACL"])"},
+             {posted("plugin:webview|get_all_webviews"), "http://localhost:9003/chat", R"([11,[{"label":"main")"},
+             // Not a call: the page hears why on its console, and the reply goes unanswered.
+             {"{not json", "http://localhost:9003/chat", ""},
+         }) {
+        view->evaluated.clear();
+        std::vector<std::string> replies;
+        app->bridge().handle_message("main", c.text, c.url, [&](std::string text) { replies.push_back(text); });
+        platform.drain();
+        if (c.reply.empty()) {
+            EXPECT_TRUE(replies.empty()) << c.text;
+            ASSERT_EQ(view->evaluated.size(), 1u) << c.text;
+            EXPECT_THAT(view->evaluated[0], testing::StartsWith("console.error("));
+        } else {
+            EXPECT_THAT(replies, testing::ElementsAre(testing::StartsWith(c.reply))) << c.text;
+            EXPECT_TRUE(view->evaluated.empty()) << c.text;
+        }
+    }
+}
+
 // A member type with a reader of its own.
 struct Even {
     int value = 0;

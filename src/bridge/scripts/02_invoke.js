@@ -16,8 +16,15 @@
     }
     var options = Object.assign({}, message.options);
     options.customProtocolIpcBlocked = schemeFailed;
-    window.ipc.postMessage(encoder.serialize({ cmd: message.cmd, callback: message.callback, error: message.error,
-      options: options, payload: message.payload, __sashInvokeKey: invokeKey }));
+    var text = encoder.serialize({ cmd: message.cmd, callback: message.callback, error: message.error,
+      options: options, payload: message.payload, __sashInvokeKey: invokeKey });
+    // Where the engine carries a reply, an answer that is a value comes back as [id, value] in JSON;
+    // "" when the host answered otherwise (a script) or not at all.
+    if (window.ipc.postMessageWithReply) window.ipc.postMessageWithReply(text).then(takeReply);
+    else window.ipc.postMessage(text);
+  }
+  function takeReply(text) {
+    if (text) bridge.deliver(JSON.parse(text));
   }
 
   function decode(response) {

@@ -1,7 +1,9 @@
 #include "platform/linux/gtk_webview.hpp"
 #include "platform/message_limit.hpp"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -16,37 +18,109 @@ namespace {
 constexpr const char* bridge_world = "kelvaro-bridge";
 constexpr const char* message_handler = "kelvaro";
 
-// Page world: the frozen global `ipc`. Its messages cross to the bridge world as DOM events.
+// Page world: the frozen global `ipc`. Its messages cross to the bridge world as DOM events, each
+// string numbered ("<n>\n<message>"). `postMessage` numbers them 0 and wants no reply: its answers
+// come as evaluated scripts. `postMessageWithReply` numbers them from 1 and returns a promise that
+// the bridge world settles with the host's reply, handed back the same way ("<n>\n<reply>").
 constexpr const char* ipc_script = R"JS((function () {
-  var dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, doc = document;
+  var dispatch = EventTarget.prototype.dispatchEvent, listen = EventTarget.prototype.addEventListener;
+  var Custom = CustomEvent, doc = document, replies = new Map(), last = 0;
+  function post(n, message) {
+    dispatch.call(doc, new Custom('kelvaro-ipc-message', { detail: typeof message === 'string' ? n + '\n' + message : message }));
+  }
+  listen.call(doc, 'kelvaro-ipc-reply', function (event) {
+    var detail = event.detail;
+    if (typeof detail !== 'string') return;
+    var cut = detail.indexOf('\n'), n = Number(detail.slice(0, cut)), settle = replies.get(n);
+    if (!settle) return;
+    replies.delete(n);
+    settle(detail.slice(cut + 1));
+  }, true);
   Object.defineProperty(window, 'ipc', {
-    value: Object.freeze({ postMessage: function (message) {
-      dispatch.call(doc, new Custom('kelvaro-ipc-message', { detail: message }));
-    } }),
+    value: Object.freeze({
+      postMessage: function (message) { post(0, message); },
+      postMessageWithReply: function (message) {
+        if (typeof message !== 'string') return Promise.resolve('');
+        var n = ++last;
+        return new Promise(function (resolve) {
+          replies.set(n, resolve);
+          post(n, message);
+        });
+      }
+    }),
     writable: false, configurable: false, enumerable: false
   });
 })();)JS";
 
-// Bridge world: forwards each message of the top document with the document's origin and URL, as
-// one string: the origin, a line feed (which no serialised origin or URL holds), the URL, a line
-// feed, the message. The origin is the document's own (a sandboxed document's is "null" whatever
-// its URL). A frame's message is dropped with one console error in the frame: answers go to the top
-// document, never to the frame. So is a message that is no string, and one over the limit (in
-// UTF-8 bytes; 0: none).
+// Bridge world: forwards each message of the top document with whether it wants a reply ("1" or
+// "0"), the document's origin and URL, as one string: those three and the message, each but the
+// last followed by a line feed (which no serialised origin or URL holds). The origin is the
+// document's own (a sandboxed document's is "null" whatever its URL). A frame's message is dropped
+// with one console error in the frame: answers go to the top document, never to the frame. So is a
+// message that is no string, and one over the limit (in UTF-8 bytes; 0: none). A message that wants
+// a reply gets one, "" when it was dropped.
 constexpr const char* forward_script = R"JS((function () {
   var handler = window.webkit.messageHandlers.kelvaro;
   __MESSAGE_LIMIT__
   document.addEventListener('kelvaro-ipc-message', function (event) {
-    var message = event.detail;
-    if (typeof message !== 'string') return;
+    var detail = event.detail;
+    if (typeof detail !== 'string') return;
+    var cut = detail.indexOf('\n');
+    if (cut < 0) return;
+    var n = detail.slice(0, cut), message = detail.slice(cut + 1), wanted = n !== '0';
+    function reply(text) {
+      if (wanted) document.dispatchEvent(new CustomEvent('kelvaro-ipc-reply', { detail: n + '\n' + text }));
+    }
     if (window !== window.top) {
       console.error('ipc.postMessage: only the top document may post to the host; the message was dropped');
-      return;
+      return reply('');
     }
-    if (overLimit(message)) return;
-    handler.postMessage(self.origin + '\n' + location.href + '\n' + message);
+    if (overLimit(message)) return reply('');
+    handler.postMessage((wanted ? '1\n' : '0\n') + self.origin + '\n' + location.href + '\n' + message).then(function (text) {
+      reply(typeof text === 'string' ? text : '');
+    }, function () { reply(''); });
   }, true);
 })();)JS";
+
+// One posted message's reply, given once on the main thread, where the engine's objects live: the
+// host's text, or "" when every copy of the reply was dropped unanswered.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    PendingReply(PendingReply&&) = delete;
+    PendingReply& operator=(PendingReply&&) = delete;
+    ~PendingReply() { answer({}); }
+
+    void answer(std::string text) {
+        if (answered_.exchange(true)) return;
+        auto* reply = new Reply{reply_, context_, std::move(text)};
+        if (g_main_context_is_owner(g_main_context_default())) send(reply);
+        else g_idle_add(send, reply);
+    }
+
+private:
+    struct Reply {
+        WebKitScriptMessageReply* reply;
+        JSCContext* context;
+        std::string text;
+    };
+    static gboolean send(gpointer data) {
+        const std::unique_ptr<Reply> r(static_cast<Reply*>(data));
+        const BytesRef bytes{g_bytes_new(r->text.data(), r->text.size())};
+        const ObjectRef<JSCValue> value{jsc_value_new_string_from_bytes(r->context, bytes.get())};
+        webkit_script_message_reply_return_value(r->reply, value.get());
+        webkit_script_message_reply_unref(r->reply);
+        g_object_unref(r->context);
+        return G_SOURCE_REMOVE;
+    }
+
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    std::atomic<bool> answered_{false};
+};
 
 std::unordered_map<WebKitWebView*, GtkWebViewImpl*>& views() {
     static std::unordered_map<WebKitWebView*, GtkWebViewImpl*> map;
@@ -83,8 +157,9 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWidget* parent, WebKitWebContext* context, con
     std::string forward(forward_script);
     forward.replace(forward.find("__MESSAGE_LIMIT__"), 17, message_limit_js(o.max_message_bytes));
     add_script(content_.get(), forward.c_str(), bridge_world);
-    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), message_handler, bridge_world);
-    g_signal_connect(content_.get(), "script-message-received::kelvaro", G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), message_handler,
+                                                                           bridge_world);
+    g_signal_connect(content_.get(), "script-message-with-reply-received::kelvaro", G_CALLBACK(on_message), this);
     for (const auto& source : o.init_scripts) add_script(content_.get(), source.c_str(), nullptr);
 
     const ObjectRef<WebKitWebsitePolicies> policies{webkit_website_policies_new_with_policies(
@@ -214,22 +289,28 @@ void GtkWebViewImpl::emit(const WebViewEvent& event) {
     if (on_event_) on_event_(event);
 }
 
-void GtkWebViewImpl::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
     auto* self = static_cast<GtkWebViewImpl*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value) || !self->on_message_) return;
+    // Answered "" unless the host keeps it: the page's promise settles whatever happens here.
+    const MessageReply answer = [pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value))](
+                                    std::string text) { pending->answer(std::move(text)); };
+    if (!jsc_value_is_string(value) || !self->on_message_) return TRUE;
     const OwnedText forwarded{jsc_value_to_string(value)};
     const std::string_view all(forwarded.get());
-    const auto first = all.find('\n');
+    if (!all.starts_with("0\n") && !all.starts_with("1\n")) return TRUE;
+    const bool wanted = all.front() == '1';
+    const auto first = all.find('\n', 2);
     const auto second = first == std::string_view::npos ? first : all.find('\n', first + 1);
     if (second != std::string_view::npos) {
-        const std::string_view origin = all.substr(0, first);
+        const std::string_view origin = all.substr(2, first - 2);
         const std::string_view url = all.substr(first + 1, second - first - 1);
         const std::string text(all.substr(second + 1));
         // The page's own check comes first; this one holds if a page got around it.
         if (!self->max_message_bytes_ || text.size() <= self->max_message_bytes_)
-            self->on_message_(text, std::string(source_address(origin, url)));
+            self->on_message_(text, std::string(source_address(origin, url)), wanted ? answer : MessageReply());
     }
+    return TRUE;
 }
 
 void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer data) {

@@ -30,7 +30,8 @@ public:
     [[nodiscard]] std::size_t max_request_body() const { return max_request_body_; }
 
 private:
-    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static void on_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -48,7 +49,7 @@ private:
     WebKitWebView* view_ = nullptr;
     ObjectRef<WebKitUserContentManager> content_;
     std::map<std::string, SchemeHandler> schemes_;
-    std::function<void(const std::string&, const std::string&)> on_message_;
+    decltype(WebViewOptions::on_message) on_message_;
     std::function<void(const WebViewEvent&)> on_event_;
     std::size_t max_request_body_ = 0;
     std::size_t max_message_bytes_ = 0;

@@ -261,7 +261,7 @@ std::expected<void, std::string> Webview2View::add_handlers() {
             if (on_message_ && (!max_message_bytes_ || message.size() <= max_message_bytes_))
                 Win32EventLoop::to_application(
                     [alive, handler = on_message_, message = std::move(message), url = std::move(*url)] {
-                        if (*alive) handler(message, url);
+                        if (*alive) handler(message, url, {});  // answers go back as scripts
                     });
             return S_OK;
         }).get(),

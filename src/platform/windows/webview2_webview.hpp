@@ -56,7 +56,7 @@ private:
     webview2::Ref<webview2::ICoreWebView2Controller> controller_;
     webview2::Ref<webview2::ICoreWebView2> view_;
     std::map<std::string, SchemeHandler> schemes_;  // by the host name's first label
-    std::function<void(const std::string&, const std::string&)> on_message_;
+    decltype(WebViewOptions::on_message) on_message_;
     std::function<void(const WebViewEvent&)> on_event_;
     std::size_t max_request_body_ = 0;
     std::size_t max_message_bytes_ = 0;
