@@ -404,7 +404,8 @@ public:
     }
 
     // The same call through the message channel.
-    void over_message(const std::string& cmd, const std::string& payload, bool blocked) {
+    // With `with_reply`, the call goes with a reply, as the engines that carry one post it.
+    void over_message(const std::string& cmd, const std::string& payload, bool blocked, bool with_reply) {
         const std::uint32_t id = next_id();
         const std::string text = "{\"cmd\":" + json(cmd).dump() + ",\"callback\":" + std::to_string(id) +
                                  ",\"error\":" + std::to_string(id + 1) +
@@ -413,7 +414,10 @@ public:
                                  std::string(names::invoke_key_field) + "\":" + json(b_.app->invoke_key()).dump() + "}";
         // A refused message is reported on the page's console at once: that is its answer.
         auto& count = pending_[id];
-        b_.app->bridge().handle_message("main", text, page_);
+        kelvaro::platform::MessageReply reply;
+        if (with_reply) reply = [this](std::string answer) { take_reply(answer); };
+        b_.app->bridge().handle_message("main", text, page_, reply);
+        reply = nullptr;  // the bridge holds its own copy while the call runs
         count += scan_scripts();
         require(b_.settle([&] {
             scan_scripts();
@@ -456,6 +460,16 @@ private:
         const std::uint32_t id = next_;
         next_ += 2;
         return id;
+    }
+
+    // A reply is the page's [id, value] in JSON: it answers the call of that id.
+    void take_reply(const std::string& text) {
+        const auto value = json::parse(text, nullptr, false);
+        require(value.is_array() && value.size() == 2 && value[0].is_number_unsigned(), "a reply is [id, value]",
+                text.substr(0, 500));
+        const auto id = value[0].get<std::uint32_t>();
+        for (auto& [call, count] : pending_)
+            if (id == call || id == call + 1) ++count;
     }
 
     // Counts the answers among the scripts evaluated so far and lets go of them; returns the
@@ -511,7 +525,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     payload += std::to_string(static_cast<unsigned char>(body[i])) + (i + 1 < body.size() ? "," : "");
                 payload += "]";
             }
-            session.over_message(cmd, payload, in.ConsumeIntegralInRange(0, 7) == 0);
+            const int mode = in.ConsumeIntegralInRange(0, 7);
+            session.over_message(cmd, payload, mode == 0, mode >= 4);
             session.check_budgets();
         }
         session.finish();
