@@ -151,8 +151,10 @@ void Bridge::answer_message(const std::string& webview, const ReplyTo& to, Answe
                             const platform::MessageReply& reply) {
     std::string script;
     // A JSON value for the page goes back through the reply where there is one, else as a script.
+    // A large one goes as a script all the same: the reply's way copies it more often (the host's
+    // text, the engine's string, its message to the page) where the script's way copies it less.
     const auto value_to = [&](std::uint32_t id) {
-        if (!reply) return callback_value_script(id, std::move(answer.data));
+        if (!reply || answer.data.size() >= direct_json_limit) return callback_value_script(id, std::move(answer.data));
         reply(callback_value_reply(id, std::move(answer.data)));
         return std::string();
     };

@@ -43,8 +43,9 @@ public:
     // where any local server could answer for the asset origin and be taken for the program's own.
     static void handle_asset_request(const platform::HttpRequest& request, const platform::Responder& respond);
     // A string posted through the message channel by the document at `source_url`.
-    // Where `reply` is set, an answer that is a JSON value goes back through it rather than as an
-    // evaluated script; what is not answered through it lets it go unanswered ("" to the page).
+    // Where `reply` is set, an answer that is a JSON value of less than direct_json_limit bytes
+    // goes back through it rather than as an evaluated script; what is not answered through it
+    // lets it go unanswered ("" to the page).
     void handle_message(const std::string& webview, const std::string& text, const std::string& source_url,
                         const platform::MessageReply& reply = {});
     // Lets go of what the top document of web view `webview` made (cached bodies, page listeners,

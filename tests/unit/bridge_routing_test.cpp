@@ -122,11 +122,11 @@ TEST_F(Routing, MessageChannelAnswers) {
 }
 
 TEST_F(Routing, AnswersThatAreValuesGoThroughTheMessagesReplyWhereThereIsOne) {
-    const auto posted = [&](const std::string& cmd) {
+    const auto posted = [&](const std::string& cmd, nlohmann::json payload = nlohmann::json::object()) {
         nlohmann::json m = {{"cmd", cmd},
                             {"callback", 11},
                             {"error", 22},
-                            {"payload", nlohmann::json::object()},
+                            {"payload", std::move(payload)},
                             {"options", {{"customProtocolIpcBlocked", true}}},
                             {"__sashInvokeKey", app->invoke_key()}};
         return m.dump();
@@ -141,6 +141,8 @@ TEST_F(Routing, AnswersThatAreValuesGoThroughTheMessagesReplyWhereThereIsOne) {
              {posted("plugin:webview|get_all_webviews"), "http://localhost:9003/chat", R"([11,[{"label":"main")"},
              // Not a call: the page hears why on its console, and the reply goes unanswered.
              {"{not json", "http://localhost:9003/chat", ""},
+             // A large value goes as a script, and the reply unanswered.
+             {posted("plugin:path|join", {{"paths", {std::string(8200, 'a')}}}), "http://localhost:9003/chat", ""},
          }) {
         view->evaluated.clear();
         std::vector<std::string> replies;
@@ -149,7 +151,8 @@ TEST_F(Routing, AnswersThatAreValuesGoThroughTheMessagesReplyWhereThereIsOne) {
         if (c.reply.empty()) {
             EXPECT_TRUE(replies.empty()) << c.text;
             ASSERT_EQ(view->evaluated.size(), 1u) << c.text;
-            EXPECT_THAT(view->evaluated[0], testing::StartsWith("console.error("));
+            EXPECT_THAT(view->evaluated[0], testing::AnyOf(testing::StartsWith("console.error("),
+                                                           testing::HasSubstr("deliver([11, \"aaaa")));
         } else {
             EXPECT_THAT(replies, testing::ElementsAre(testing::StartsWith(c.reply))) << c.text;
             EXPECT_TRUE(view->evaluated.empty()) << c.text;
