@@ -60,19 +60,15 @@
       headers = { 'Content-Type': encoded.contentType, 'Sash-Callback': String(message.callback),
         'Sash-Error': String(message.error), 'Sash-Invoke-Key': invokeKey };
     }
-    var decoded = false;
+    var id;
     fetch(schemeUrl(message.cmd), { method: 'POST', body: encoded.body, headers: headers })
       .then(function (response) {
-        var id = response.headers.get('Sash-Response') === 'ok' ? message.callback : message.error;
-        // The callback runs as soon as the value is decoded, not some promise steps later.
-        return decode(response).then(function (value) {
-          decoded = true;
-          bridge.runCallback(id, value);
-        });
+        id = response.headers.get('Sash-Response') === 'ok' ? message.callback : message.error;
+        return decode(response);
       })
-      .catch(function (e) {
-        // What the page's own callback throws is the page's, not a failure of the scheme.
-        if (decoded) throw e;
+      // What the page's own callback throws is the page's (an unhandled rejection), not a failure
+      // of the scheme: the failure handler is for the request and the decoding only.
+      .then(function (value) { bridge.runCallback(id, value); }, function (e) {
         console.warn('IPC custom protocol failed, falling back to the message channel for this page', e);
         schemeFailed = true;
         sendByMessage(message);

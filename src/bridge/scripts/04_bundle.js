@@ -40,9 +40,13 @@
     }
     return randomWords[--wordsLeft];
   }
-  define('transformCallback', function (callback, once) {
+  function newId() {
     var id;
     do { id = randomWord(); } while (callbacks.has(id));
+    return id;
+  }
+  define('transformCallback', function (callback, once) {
+    var id = newId();
     callbacks.set(id, once ? function (data) { callbacks.delete(id); return callback && callback(data); } : callback);
     return id;
   });
@@ -77,8 +81,11 @@
   define('invoke', function (cmd, payload, options) {
     if (payload === undefined) payload = {};
     return new Promise(function (resolve, reject) {
-      var callback = bridge.transformCallback(function (result) { resolve(result); bridge.unregisterCallback(error); }, true);
-      var error = bridge.transformCallback(function (e) { reject(e); bridge.unregisterCallback(callback); }, true);
+      // Two once-callbacks, as transformCallback makes them; whichever runs removes both.
+      var callback = newId();
+      callbacks.set(callback, function (result) { callbacks.delete(callback); callbacks.delete(error); resolve(result); });
+      var error = newId();
+      callbacks.set(error, function (e) { callbacks.delete(error); callbacks.delete(callback); reject(e); });
       var message = { cmd: cmd, callback: callback, error: error, payload: payload, options: options };
       if (bridge.ipc) return bridge.ipc(message);
       queue.push(function () { bridge.ipc(message); });
