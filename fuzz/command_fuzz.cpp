@@ -415,7 +415,7 @@ public:
         // A refused message is reported on the page's console at once: that is its answer.
         auto& count = pending_[id];
         kelvaro::platform::MessageReply reply;
-        if (with_reply) reply = [this](std::string answer) { take_reply(answer); };
+        if (with_reply) reply = [this](const std::string& answer) { take_reply(answer); };
         b_.app->bridge().handle_message("main", text, page_, reply);
         reply = nullptr;  // the bridge holds its own copy while the call runs
         count += scan_scripts();
