@@ -306,7 +306,8 @@ if (phases.includes('trips')) {
     ['the other origin and the four headers: bare cross-origin / same-origin fetch', cross, 'cross_fetch', bare, 'bare_fetch'],
     ['  of which the headers: bare cross-origin with / without them', cross, 'cross_fetch', cross, 'cross_simple'],
     ["the program's process and scheme layer: its bare scheme / the bare host's", scheme, 'noop_fetch', cross, 'cross_fetch'],
-    ["the bridge's envelope, checks and answer: the request built by hand / the bare scheme", scheme, 'ipc_fetch', scheme, 'noop_fetch'],
+    ["reading the answer's two headers in the page: the bare scheme read so / read without them", scheme, 'noop_fetch_read', scheme, 'noop_fetch'],
+    ["the bridge's envelope, checks and answer: the request built by hand / the bare scheme read so", scheme, 'ipc_fetch', scheme, 'noop_fetch_read'],
     ["the page's invoke machinery: invoke / the request built by hand", scheme, 'bridge', scheme, 'ipc_fetch'],
   ];
   if (scheme.length && cross.length && bare.length) {
