@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The quick check for the working loop (a few minutes on a warm build): the format check, the
-# sanitizers' build, clang-tidy on the C++ files changed since main, the unit tests and URL
+# sanitizers' build, clang-tidy on the C++ files changed (see "What changed" below), the unit tests and URL
 # conformance, and the end-to-end tests of the rooms
 # the change touches. The test command (scripts/test.sh) stays the gate: it runs everything, the
 # Windows builds and tests among it.
@@ -13,8 +13,15 @@ cd "$(dirname "$0")/.."
 started=$SECONDS
 source scripts/step.sh
 
-# What changed: commits since the branch left main, and what is not committed yet.
+# What changed: commits since the branch left main, and what is not committed yet. On main itself,
+# the commits since the last run of this check that chose its end-to-end tests itself and passed
+# (build/check-passed), so that what was committed before the check ran is still checked.
 base=$(git merge-base HEAD main 2>/dev/null || git rev-parse HEAD)
+passed=build/check-passed
+if [ "$base" = "$(git rev-parse HEAD)" ] && [ -s "$passed" ] &&
+  git merge-base --is-ancestor "$(cat "$passed")" HEAD 2>/dev/null; then
+  base=$(cat "$passed")
+fi
 mapfile -t changed < <({ git diff --name-only "$base"; git ls-files --others --exclude-standard; } | sort -u)
 
 # The end-to-end tests of a changed file's room.
@@ -71,7 +78,7 @@ build() {
   cmake --preset asan >/dev/null && cmake --build --preset asan -j"$(nproc)"
 }
 step "sanitizers' build" build
-step "clang-tidy (files changed since main)" scripts/tidy.sh --changed "$base"
+step "clang-tidy (files changed since $(git rev-parse --short "$base"))" scripts/tidy.sh --changed "$base"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "unit tests" ctest --preset asan -j"$(nproc)" -R '^(unit_tests|url_conformance\.)'
 
@@ -86,6 +93,11 @@ if printf '%s\n' "${e2e[@]}" | grep -qx all; then
   step "end-to-end tests (all)" ctest --preset asan -j4 -L e2e -E '^e2e\.package_deb$'
 elif ((${#e2e[@]})); then
   pattern="^($(IFS='|'; echo "${e2e[*]}" | sed 's/\./\\./g'))\$"
-  step "end-to-end tests (${e2e[*]})" ctest --preset asan -j4 -L e2e -R "$pattern"
+  # A name that matches no test is a mistake, not a pass.
+  step "end-to-end tests (${e2e[*]})" ctest --preset asan -j4 -L e2e -R "$pattern" --no-tests=error
+fi
+if (($# == 0)); then
+  mkdir -p build
+  git rev-parse HEAD >"$passed"
 fi
 echo "check.sh: done in $((SECONDS - started)) s"
